@@ -1,0 +1,37 @@
+#' Vantrel: fast counting of non-zero bytes
+#'
+#' Vantrel counts the non-zero bytes of a raw vector with the fastest kernel
+#' the processor can run.
+#'
+#' @section Backends:
+#' The native library holds one kernel per instruction set:
+#' \describe{
+#'   \item{`"scalar"`}{a plain byte loop; runs everywhere.}
+#'   \item{`"sse2"`}{16-byte blocks; every x86-64 processor.}
+#'   \item{`"sse41"`}{16-byte blocks that skip all-zero data with one test.}
+#'   \item{`"avx2"`}{32-byte blocks; needs AVX2, POPCNT and operating-system
+#'     support for the AVX registers.}
+#'   \item{`"avx512"`}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT
+#'     and operating-system support for the AVX-512 registers.}
+#'   \item{`"neon"`}{a known name, not compiled into any build yet.}
+#' }
+#'
+#' @section Automatic choice:
+#' The first count (or [simd_backend()], or [simd_info()]) probes the
+#' processor and installs the first backend of avx512, avx2, sse41, sse2,
+#' neon, scalar that is compiled in and supported. Every later count runs
+#' through that choice without further checks.
+#'
+#' @section Forcing a backend:
+#' [simd_set_backend()] installs a backend by name, for the whole R
+#' process, after checking that it is compiled in and that the processor
+#' runs it; `"auto"` probes again and returns to the automatic choice.
+#' [with_simd_backend()] forces one for a block of code only.
+#' [simd_info()] reports what was requested and what is installed.
+#'
+#' The same functions are exported to other native code through the C
+#' interface declared in `include/vantrel.h` of the installed package.
+#'
+#' @keywords internal
+#' @useDynLib Vantrel, .registration = TRUE
+"_PACKAGE"

@@ -1,0 +1,31 @@
+// Gives the functions of one kernel source its own instruction set without a
+// -m flag on the command line (R CMD check warns about those), so the rest
+// of the library stays at baseline x86-64. Include it after every standard
+// header and before SIMDe, so that no shared inline code is compiled wide:
+//   VTL_TARGET_BEGIN("avx2,popcnt")  ...kernel...  VTL_TARGET_END
+// VTL_TARGET_NATIVE is 1 where the target took effect (x86-64, GCC or clang);
+// the kernel then tells SIMDe itself, since neither compiler defines __AVX2__
+// and friends for a pragma-selected target in C++.
+#ifndef VANTREL_KERNEL_TARGET_H
+#define VANTREL_KERNEL_TARGET_H
+
+#include "kernels/kernels.h"
+
+#define VTL_PRAGMA(text) _Pragma(#text)
+
+#if defined(VTL_X86_64) && defined(__clang__)
+#define VTL_TARGET_NATIVE 1
+#define VTL_TARGET_BEGIN(isa) \
+    VTL_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define VTL_TARGET_END VTL_PRAGMA(clang attribute pop)
+#elif defined(VTL_X86_64) && defined(__GNUC__)
+#define VTL_TARGET_NATIVE 1
+#define VTL_TARGET_BEGIN(isa) VTL_PRAGMA(GCC push_options) VTL_PRAGMA(GCC target(isa))
+#define VTL_TARGET_END VTL_PRAGMA(GCC pop_options)
+#else
+#define VTL_TARGET_NATIVE 0
+#define VTL_TARGET_BEGIN(isa)
+#define VTL_TARGET_END
+#endif
+
+#endif

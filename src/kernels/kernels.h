@@ -1,0 +1,51 @@
+// The counting kernels: one per instruction set, all with the same contract.
+// Each returns how many of the n bytes at data are not zero; data may be
+// null when n is 0, needs no alignment, and is only read within [data, data+n).
+#ifndef VANTREL_KERNELS_H
+#define VANTREL_KERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define VTL_X86_64 1
+#endif
+
+typedef size_t (*count_kernel)(const uint8_t *data, size_t n);
+
+extern "C" {
+size_t count_nonzero_scalar(const uint8_t *data, size_t n);
+#if defined(VTL_X86_64)
+size_t count_nonzero_sse2(const uint8_t *data, size_t n);
+size_t count_nonzero_sse41(const uint8_t *data, size_t n);
+size_t count_nonzero_avx2(const uint8_t *data, size_t n);
+size_t count_nonzero_avx512(const uint8_t *data, size_t n);
+
+// 1 when SIMDe compiled that kernel's intrinsics to native instructions.
+extern const int simde_native_sse2;
+extern const int simde_native_sse41;
+extern const int simde_native_avx2;
+extern const int simde_native_avx512;
+#endif
+
+// Version text of the SIMDe headers the kernels were built with, and the
+// upstream commit of that release when the build knows it, else "unknown".
+const char *simde_version_text(void);
+const char *simde_commit_text(void);
+}
+
+// The tail every kernel shares: the bytes past its last whole block. It is
+// shorter than a block, so it is kept scalar; clang 14 also crashes on this
+// loop vectorised for baseline and then inlined into the AVX-512 kernel.
+static inline size_t count_nonzero_bytes(const uint8_t *data, size_t n)
+{
+    size_t count = 0;
+#if defined(__clang__)
+#pragma clang loop vectorize(disable)
+#endif
+    for (size_t i = 0; i < n; i++)
+        count += data[i] != 0;
+    return count;
+}
+
+#endif

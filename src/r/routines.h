@@ -1,0 +1,14 @@
+// The routines R code reaches through .Call, registered in init.cpp.
+#ifndef VANTREL_ROUTINES_H
+#define VANTREL_ROUTINES_H
+
+#include <Rinternals.h>
+
+extern "C" {
+SEXP RC_count_nonzero(SEXP x);
+SEXP RC_simd_set_backend(SEXP backend);
+SEXP RC_simd_backend(void);
+SEXP RC_simd_info(void);
+}
+
+#endif
