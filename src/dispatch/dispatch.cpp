@@ -6,13 +6,15 @@
 #include <R_ext/Error.h>
 
 #include "dispatch/catalogue.h"
+#include "dispatch/dispatch.h"
 #include "vantrel.h"
+
+count_kernel count_impl = count_nonzero_scalar;
 
 namespace {
 
 enum { NAME_BUFFER_SIZE = 32 };
 
-count_kernel count_impl = count_nonzero_scalar;
 int dispatch_ready = 0;
 char requested_backend_buf[NAME_BUFFER_SIZE] = "auto";
 char selected_backend_buf[NAME_BUFFER_SIZE] = "uninitialized";

@@ -1,0 +1,18 @@
+// Runs the native tests inside an embedded R, so that refusals leave through
+// the real Rf_error and can be caught as R conditions.
+#include <cstdlib>
+
+#include <Rembedded.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    setenv("R_HOME", VTL_R_HOME, 0);
+    char r_name[] = "R", vanilla[] = "--vanilla", silent[] = "--silent", no_echo[] = "--no-echo";
+    char *r_argv[] = {r_name, vanilla, silent, no_echo};
+    Rf_initEmbeddedR(4, r_argv);
+    const int status = RUN_ALL_TESTS();
+    Rf_endEmbeddedR(0);
+    return status;
+}
