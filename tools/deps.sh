@@ -5,7 +5,8 @@
 set -eu
 
 packages="make r-base-dev libsimde-dev r-cran-testthat r-cran-roxygen2 \
-  libgtest-dev libbenchmark-dev qemu-user clang libclang-rt-14-dev valgrind binutils"
+  libgtest-dev libbenchmark-dev qemu-user clang libclang-rt-14-dev valgrind binutils \
+  devscripts"
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,4 @@
+library(testthat)
+library(Vantrel)
+
+test_check("Vantrel")

@@ -1,0 +1,96 @@
+test_that("each available backend can be forced and is then reported", {
+  local_auto_backend()
+  for (backend in available_backends()) {
+    expect_identical(withVisible(simd_set_backend(backend)),
+                     list(value = backend, visible = FALSE))
+    expect_identical(simd_backend(), backend)
+    info <- simd_info()
+    expect_identical(info$requested_backend, backend)
+    expect_identical(info$selected_backend, backend)
+  }
+})
+
+test_that("auto returns the best available backend, not the word auto", {
+  local_auto_backend()
+  simd_set_backend("scalar")
+  best <- best_backend()
+  expect_identical(simd_set_backend("auto"), best)
+  expect_identical(simd_info()$requested_backend, "auto")
+  expect_identical(simd_backend(), best)
+})
+
+test_that("bad backend arguments are refused and change nothing", {
+  local_auto_backend()
+  scalar_msg <- "^backend must be a non-missing character scalar$"
+  cases <- list(
+    list(character(0), scalar_msg),
+    list(c("sse2", "avx2"), scalar_msg),
+    list(NA_character_, scalar_msg),
+    list(2, scalar_msg),
+    list("", "^backend must be a non-empty string$"),
+    list("AVX2", "^unknown SIMD backend 'AVX2'$"),
+    list("Auto", "^unknown SIMD backend 'Auto'$"),
+    list("sse4.1", "^unknown SIMD backend 'sse4\\.1'$"),
+    list("neon", "^SIMD backend 'neon' was not compiled into this build$")
+  )
+  for (backend in c("sse41", "avx2", "avx512")) {
+    if (!backend %in% available_backends()) {
+      cases[[length(cases) + 1]] <- list(
+        backend, sprintf("^SIMD backend '%s' is not supported on this CPU/runtime$", backend))
+    }
+  }
+  simd_set_backend("sse2")
+  for (case in cases) {
+    expect_error(simd_set_backend(case[[1]]), case[[2]], label = deparse(case[[1]]))
+    info <- simd_info()
+    expect_identical(c(info$requested_backend, info$selected_backend), c("sse2", "sse2"))
+  }
+})
+
+test_that("refusals quote hostile names as given", {
+  long <- strrep("x", 5000)
+  expect_error(simd_set_backend(long), paste0("^unknown SIMD backend '", strrep("x", 100)))
+  expect_error(simd_set_backend("100%s%d%n"), "^unknown SIMD backend '100%s%d%n'$")
+  latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
+  err <- tryCatch(simd_set_backend(latin1), error = conditionMessage)
+  expect_match(err, "^unknown SIMD backend 'caf", useBytes = TRUE)
+  invalid <- rawToChar(as.raw(c(0x61, 0xff, 0xfe, 0x62)))
+  err <- tryCatch(simd_set_backend(invalid), error = conditionMessage)
+  expect_identical(charToRaw(err), charToRaw(paste0("unknown SIMD backend '", invalid, "'")))
+})
+
+test_that("with_simd_backend forces a backend and restores the request", {
+  local_auto_backend()
+  simd_set_backend("sse2")
+  expect_identical(with_simd_backend("scalar", simd_backend()), "scalar")
+  expect_identical(simd_backend(), "sse2")
+  expect_error(with_simd_backend("scalar", stop("boom")), "^boom$")
+  expect_identical(simd_info()$requested_backend, "sse2")
+  simd_set_backend("auto")
+  best <- simd_backend()
+  with_simd_backend("scalar", NULL)
+  expect_identical(simd_info()$requested_backend, "auto")
+  expect_identical(simd_backend(), best)
+})
+
+test_that("with_simd_backend leaves the state alone when the name is refused", {
+  local_auto_backend()
+  simd_set_backend("sse2")
+  expect_error(with_simd_backend("AVX2", stop("never run")), "^unknown SIMD backend 'AVX2'$")
+  expect_identical(simd_backend(), "sse2")
+})
+
+test_that("a fresh process selects automatically on first use", {
+  skip_on_cran()
+  first_backend <- run_in_fresh_r("library(Vantrel); cat(simd_backend())")
+  expect_identical(first_backend, best_backend())
+  first_report <- run_in_fresh_r(
+    "library(Vantrel); i <- simd_info(); cat(i$requested_backend, i$selected_backend)")
+  expect_identical(first_report, paste("auto", best_backend()))
+})
+
+test_that("the routines are reachable by their registered names", {
+  expect_identical(.Call("RC_simd_backend", PACKAGE = "Vantrel"), simd_backend())
+  expect_identical(.Call("RC_count_nonzero", as.raw(c(0, 2)), PACKAGE = "Vantrel"), 1)
+  expect_length(.Call("RC_simd_info", PACKAGE = "Vantrel"), 16)
+})
