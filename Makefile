@@ -12,7 +12,7 @@ CLANGXX := clang++
 include src/Makevars
 LIB_OBJECTS  := $(addprefix src/,$(OBJECTS))
 KERNEL_SRCS  := $(wildcard src/kernels/*.cpp)
-LIB_SRCS     := $(LIB_OBJECTS:.o=.cpp)
+LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
 
 R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
@@ -83,7 +83,7 @@ $(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) tests/native/*.h
 	  -fno-omit-frame-pointer -o $@ $(TEST_SRCS) $(LIB_SRCS) $(GTEST_LIBS)
 
 sanitize: $(BUILD)/sanitize_test
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
 $(BUILD)/fuzz_kernels: fuzz/fuzz_kernels.cpp $(KERNEL_SRCS) src/dispatch/x86_features.cpp
 	$(CLANGXX) -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

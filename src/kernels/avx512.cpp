@@ -18,28 +18,31 @@ extern "C" const int simde_native_avx512 = 1;
 extern "C" const int simde_native_avx512 = 0;
 #endif
 
-// Non-zero bytes of the 64-byte block at p.
-static inline uint64_t count_nonzero64(const uint8_t *p)
+// Zero bytes of the 64-byte block at p.
+static inline uint64_t count_zero64(const uint8_t *p)
 {
     const simde__m512i block = simde_mm512_loadu_si512(p);
     const simde__m512i zero = simde_mm512_setzero_si512();
-    const uint64_t zeros = simde_mm512_cmpeq_epi8_mask(block, zero);
-    return 64 - __builtin_popcountll(zeros);
+    const uint64_t mask = simde_mm512_cmpeq_epi8_mask(block, zero);
+    return __builtin_popcountll(mask);
 }
 
+// Counts the zero bytes of the whole blocks: every block then adds W minus
+// its zeros, summed once at the end.
 size_t count_nonzero_avx512(const uint8_t *data, size_t n)
 {
-    uint64_t count_a = 0, count_b = 0, count_c = 0, count_d = 0;
+    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
     size_t offset = 0;
     for (; offset + 256 <= n; offset += 256) {
-        count_a += count_nonzero64(data + offset);
-        count_b += count_nonzero64(data + offset + 64);
-        count_c += count_nonzero64(data + offset + 128);
-        count_d += count_nonzero64(data + offset + 192);
+        zeros_a += count_zero64(data + offset);
+        zeros_b += count_zero64(data + offset + 64);
+        zeros_c += count_zero64(data + offset + 128);
+        zeros_d += count_zero64(data + offset + 192);
     }
     for (; offset + 64 <= n; offset += 64)
-        count_a += count_nonzero64(data + offset);
-    return count_a + count_b + count_c + count_d + count_nonzero_bytes(data + offset, n - offset);
+        zeros_a += count_zero64(data + offset);
+    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 
 VTL_TARGET_END

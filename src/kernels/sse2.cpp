@@ -24,7 +24,7 @@ static inline uint64_t zero_mask16(const uint8_t *p)
 {
     const simde__m128i block = simde_mm_loadu_si128(reinterpret_cast<const simde__m128i *>(p));
     const simde__m128i zero = simde_mm_setzero_si128();
-    return static_cast<uint16_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
+    return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
 }
 
 // Masks of the four blocks at p joined into one word, so one bit count serves 64 bytes.
@@ -34,17 +34,21 @@ static inline uint64_t zero_mask64(const uint8_t *p)
            zero_mask16(p + 48) << 48;
 }
 
+// Counts the zero bytes of the whole blocks: every block then adds W minus
+// its zeros, summed once at the end.
 size_t count_nonzero_sse2(const uint8_t *data, size_t n)
 {
-    uint64_t count_a = 0, count_b = 0;
+    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
     size_t offset = 0;
-    for (; offset + 128 <= n; offset += 128) {
-        count_a += 64 - portable_popcount64(zero_mask64(data + offset));
-        count_b += 64 - portable_popcount64(zero_mask64(data + offset + 64));
+    for (; offset + 256 <= n; offset += 256) {
+        zeros_a += portable_popcount64(zero_mask64(data + offset));
+        zeros_b += portable_popcount64(zero_mask64(data + offset + 64));
+        zeros_c += portable_popcount64(zero_mask64(data + offset + 128));
+        zeros_d += portable_popcount64(zero_mask64(data + offset + 192));
     }
     for (; offset + 16 <= n; offset += 16)
-        count_a += 16 - portable_popcount64(zero_mask16(data + offset));
-    return count_a + count_b + count_nonzero_bytes(data + offset, n - offset);
+        zeros_a += portable_popcount64(zero_mask16(data + offset));
+    return offset - zeros_a - zeros_b - zeros_c - zeros_d + count_nonzero_bytes(data + offset, n - offset);
 }
 
 VTL_TARGET_END

@@ -33,34 +33,37 @@ static inline bool all_zero(simde__m128i block)
 static inline uint64_t zero_mask16(simde__m128i block)
 {
     const simde__m128i zero = simde_mm_setzero_si128();
-    return static_cast<uint16_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
+    return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
 }
 
-// Non-zero bytes of the 64 bytes at p: one test when all are zero, else the
+// Zero bytes of the 64 bytes at p: one test when all are zero, else the
 // four masks joined into one word for one bit count.
-static inline uint64_t count_nonzero64(const uint8_t *p)
+static inline uint64_t count_zero64(const uint8_t *p)
 {
     const simde__m128i a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
     if (all_zero(simde_mm_or_si128(simde_mm_or_si128(a, b), simde_mm_or_si128(c, d))))
-        return 0;
-    return 64 - portable_popcount64(zero_mask16(a) | zero_mask16(b) << 16 |
-                                    zero_mask16(c) << 32 | zero_mask16(d) << 48);
+        return 64;
+    return portable_popcount64(zero_mask16(a) | zero_mask16(b) << 16 | zero_mask16(c) << 32 |
+                               zero_mask16(d) << 48);
 }
 
+// Counts the zero bytes of the whole blocks: every block then adds W minus
+// its zeros, summed once at the end.
 size_t count_nonzero_sse41(const uint8_t *data, size_t n)
 {
-    uint64_t count_a = 0, count_b = 0;
+    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
     size_t offset = 0;
-    for (; offset + 128 <= n; offset += 128) {
-        count_a += count_nonzero64(data + offset);
-        count_b += count_nonzero64(data + offset + 64);
+    for (; offset + 256 <= n; offset += 256) {
+        zeros_a += count_zero64(data + offset);
+        zeros_b += count_zero64(data + offset + 64);
+        zeros_c += count_zero64(data + offset + 128);
+        zeros_d += count_zero64(data + offset + 192);
     }
     for (; offset + 16 <= n; offset += 16) {
         const simde__m128i block = load16(data + offset);
-        if (!all_zero(block))
-            count_a += 16 - portable_popcount64(zero_mask16(block));
+        zeros_a += all_zero(block) ? 16 : portable_popcount64(zero_mask16(block));
     }
-    return count_a + count_b + count_nonzero_bytes(data + offset, n - offset);
+    return offset - zeros_a - zeros_b - zeros_c - zeros_d + count_nonzero_bytes(data + offset, n - offset);
 }
 
 VTL_TARGET_END

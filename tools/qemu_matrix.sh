@@ -1,0 +1,49 @@
+#!/bin/sh
+# Runs the native suites and an R session under emulated processor models and
+# checks each model's automatic choice and refusals.
+# Usage: qemu_matrix.sh BUILD_DIR R_LIBRARY
+set -eu
+build=$1
+lib=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+rhome=$(R RHOME)
+
+# The environment the R shell wrapper would set; the wrapper itself would
+# exec a native child that escapes emulation.
+run_r() { # model, script arguments...
+  model=$1
+  shift
+  env R_HOME="$rhome" R_SHARE_DIR=/usr/share/R/share R_INCLUDE_DIR=/usr/share/R/include \
+    R_DOC_DIR=/usr/share/R/doc LD_LIBRARY_PATH="$rhome/lib" R_LIBS="$lib" \
+    qemu-x86_64 -cpu "$model" "$rhome/bin/exec/R" --vanilla --no-echo \
+    -f "$here/qemu_session.R" --args "$@"
+}
+
+# model | automatic choice | refused as not supported
+matrix='Haswell avx2 avx512
+Nehalem sse41 avx2 avx512
+Penryn sse41 avx2 avx512
+core2duo sse2 sse41 avx2 avx512
+qemu64 sse2 sse41 avx2 avx512
+Haswell,-popcnt sse41 avx2 avx512'
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Prints a step's output without qemu's harmless "TCG doesn't support"
+# warnings; on failure prints all of it and stops.
+step() {
+  if ! "$@" >"$log" 2>&1; then
+    grep -v "TCG doesn't support" "$log"
+    echo "FAILED under $model: $*"
+    exit 1
+  fi
+}
+
+echo "$matrix" | while read -r model expected refused; do
+  echo "== $model"
+  step sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
+  grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tail -2
+  # shellcheck disable=SC2086
+  step run_r "$model" "$expected" $refused
+  grep -v "TCG doesn't support" "$log"
+done
