@@ -98,7 +98,7 @@ fuzz:
 	$(MAKE) fuzz-check FUZZ_SECONDS=1800
 
 valgrind: install
-	VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
+	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
 	  -d "valgrind --error-exitcode=1 --quiet" -e \
 	  'testthat::test_dir("tests/testthat", package = "Vantrel", load_package = "installed", stop_on_failure = TRUE)'
 

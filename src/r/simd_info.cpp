@@ -9,11 +9,11 @@ namespace {
 enum backend_filter { COMPILED, CPU_SUPPORTED, AVAILABLE, SIMDE_NATIVE };
 
 const char *const report_names[] = {
-    "dispatch_mode",     "requested_backend",      "selected_backend",
-    "compiled_backends", "cpu_supported_backends", "available_backends",
-    "simde_native_backends", "cpu_sse2",           "cpu_sse41",
-    "cpu_avx2",          "cpu_avx512",             "cpu_neon",
-    "target_arch",       "target_os",              "simde_version",
+    "dispatch_mode",         "requested_backend", "selected_backend",
+    "compiled_backends",     "cpu_supported_backends", "available_backends",
+    "simde_native_backends", "cpu_sse2",          "cpu_sse41",
+    "cpu_avx2",              "cpu_avx512",        "cpu_neon",
+    "target_arch",           "target_os",         "simde_version",
     "simde_commit",
 };
 enum { REPORT_LENGTH = sizeof report_names / sizeof report_names[0] };

@@ -16,6 +16,12 @@ struct refusal_case {
     std::string message;
 };
 
+// Longer than the 32-byte name buffers many times over.
+const std::string long_name(4000, 'x');
+
+// R cuts error messages at its default warning.length of 1000 bytes, NUL included.
+constexpr size_t R_MESSAGE_LIMIT = 999;
+
 std::vector<refusal_case> refusal_cases()
 {
     std::vector<refusal_case> cases = {
@@ -27,6 +33,8 @@ std::vector<refusal_case> refusal_cases()
         {" sse2", "unknown SIMD backend ' sse2'"},
         {"100%s%n", "unknown SIMD backend '100%s%n'"},
         {"neon", "SIMD backend 'neon' was not compiled into this build"},
+        {long_name.c_str(), "unknown SIMD backend '" + long_name + "'"},
+        {"\xff\xfe\x80", "unknown SIMD backend '\xff\xfe\x80'"},
     };
     for (const char *name : {"sse41", "avx2", "avx512"})
         if (!vtl_backend_cpu_supported(name))
@@ -39,7 +47,7 @@ TEST(SetBackend, RefusesWithExactMessageAndChangesNothing)
 {
     for (const refusal_case &c : refusal_cases()) {
         vtl_set_backend("sse2");
-        EXPECT_EQ(r_error_message(vtl_set_backend, c.name), c.message)
+        EXPECT_EQ(r_error_message(vtl_set_backend, c.name), c.message.substr(0, R_MESSAGE_LIMIT))
             << "name " << (c.name ? c.name : "(null)");
         EXPECT_STREQ(vtl_requested_backend(), "sse2");
         EXPECT_STREQ(vtl_selected_backend(), "sse2");

@@ -48,12 +48,17 @@ test_that("bad backend arguments are refused and change nothing", {
 })
 
 test_that("refusals quote hostile names as given", {
-  long <- strrep("x", 5000)
-  expect_error(simd_set_backend(long), paste0("^unknown SIMD backend '", strrep("x", 100)))
+  # R cuts messages at getOption("warning.length") bytes, NUL included.
+  limit <- getOption("warning.length") - 1L
+  for (long in c(strrep("x", 40), strrep("x", 5000), strrep("y", 20000))) {
+    err <- tryCatch(simd_set_backend(long), error = conditionMessage)
+    expect_identical(err, substr(paste0("unknown SIMD backend '", long, "'"), 1L, limit))
+  }
   expect_error(simd_set_backend("100%s%d%n"), "^unknown SIMD backend '100%s%d%n'$")
   latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
   err <- tryCatch(simd_set_backend(latin1), error = conditionMessage)
-  expect_match(err, "^unknown SIMD backend 'caf", useBytes = TRUE)
+  expect_identical(charToRaw(err),
+                   c(charToRaw("unknown SIMD backend 'caf"), as.raw(0xe9), charToRaw("'")))
   invalid <- rawToChar(as.raw(c(0x61, 0xff, 0xfe, 0x62)))
   err <- tryCatch(simd_set_backend(invalid), error = conditionMessage)
   expect_identical(charToRaw(err), charToRaw(paste0("unknown SIMD backend '", invalid, "'")))
