@@ -87,11 +87,18 @@ test_that("with_simd_backend leaves the state alone when the name is refused", {
 
 test_that("a fresh process selects automatically on first use", {
   skip_on_cran()
-  first_backend <- run_in_fresh_r("library(Vantrel); cat(simd_backend())")
-  expect_identical(first_backend, best_backend())
-  first_report <- run_in_fresh_r(
-    "library(Vantrel); i <- simd_info(); cat(i$requested_backend, i$selected_backend)")
-  expect_identical(first_report, paste("auto", best_backend()))
+  # The new process judges by its own probes: under valgrind this process
+  # sees a different processor than its children do.
+  best <- 'intersect(c("avx512", "avx2", "sse41", "sse2", "neon", "scalar"), i$available_backends)[1]'
+  first_backend <- run_in_fresh_r(paste0(
+    "library(Vantrel); b <- simd_backend(); i <- simd_info(); cat(b, ", best, ")"))
+  fields <- strsplit(first_backend, " ")[[1]]
+  expect_identical(fields, c(fields[2], fields[2]))
+  expect_true(fields[1] %in% c("avx512", "avx2", "sse41", "sse2", "scalar"))
+  first_report <- run_in_fresh_r(paste0(
+    "library(Vantrel); i <- simd_info(); cat(i$requested_backend, i$selected_backend, ", best, ")"))
+  fields <- strsplit(first_report, " ")[[1]]
+  expect_identical(fields, c("auto", fields[3], fields[3]))
 })
 
 test_that("the routines are reachable by their registered names", {
