@@ -22,7 +22,8 @@ static inline uint64_t count_zero32(const uint8_t *p)
 {
     const simde__m256i block = simde_mm256_loadu_si256(reinterpret_cast<const simde__m256i *>(p));
     const simde__m256i zero = simde_mm256_setzero_si256();
-    const uint32_t mask = static_cast<uint32_t>(simde_mm256_movemask_epi8(simde_mm256_cmpeq_epi8(block, zero)));
+    const uint32_t mask =
+        static_cast<uint32_t>(simde_mm256_movemask_epi8(simde_mm256_cmpeq_epi8(block, zero)));
     return __builtin_popcount(mask);
 }
 

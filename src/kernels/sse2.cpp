@@ -48,7 +48,8 @@ size_t count_nonzero_sse2(const uint8_t *data, size_t n)
     }
     for (; offset + 16 <= n; offset += 16)
         zeros_a += portable_popcount64(zero_mask16(data + offset));
-    return offset - zeros_a - zeros_b - zeros_c - zeros_d + count_nonzero_bytes(data + offset, n - offset);
+    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 
 VTL_TARGET_END

@@ -63,7 +63,8 @@ size_t count_nonzero_sse41(const uint8_t *data, size_t n)
         const simde__m128i block = load16(data + offset);
         zeros_a += all_zero(block) ? 16 : portable_popcount64(zero_mask16(block));
     }
-    return offset - zeros_a - zeros_b - zeros_c - zeros_d + count_nonzero_bytes(data + offset, n - offset);
+    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 
 VTL_TARGET_END
