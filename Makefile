@@ -24,6 +24,8 @@ GTEST_LIBS   := -lgtest -lpthread $(R_LDFLAGS)
 RCHECK_ENV   := _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
                 _R_CHECK_SYSTEM_CLOCK_=false
 FUZZ_SECONDS ?= 60
+RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
+                  load_package = "installed", stop_on_failure = TRUE)'
 
 .PHONY: all deps demo install docs check native-test isa-check r-test r-check \
         qemu-matrix sanitize fuzz-check fuzz valgrind bench clean
@@ -65,8 +67,7 @@ isa-check: install
 
 # --- R tests and the CRAN check -----------------------------------------------
 r-test: install
-	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e \
-	  'testthat::test_dir("tests/testthat", package = "Vantrel", load_package = "installed", stop_on_failure = TRUE)'
+	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e $(RUN_TESTTHAT)
 
 r-check:
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
@@ -99,8 +100,7 @@ fuzz:
 
 valgrind: install
 	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
-	  -d "valgrind --error-exitcode=1 --quiet" -e \
-	  'testthat::test_dir("tests/testthat", package = "Vantrel", load_package = "installed", stop_on_failure = TRUE)'
+	  -d "valgrind --error-exitcode=1 --quiet" -e $(RUN_TESTTHAT)
 
 # --- benchmark (not part of the tests) ----------------------------------------
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp install

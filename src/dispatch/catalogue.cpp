@@ -100,7 +100,7 @@ int vtl_cpu_has_neon(void)
 
 const char *vtl_target_arch(void)
 {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(VTL_X86_64)
     return "x86_64";
 #elif defined(__aarch64__) || defined(_M_ARM64)
     return "aarch64";

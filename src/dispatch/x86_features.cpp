@@ -80,7 +80,7 @@ int avx512_rule(const x86_registers *regs)
            all_set(regs->leaf1_ecx, LEAF1_ECX_POPCNT);
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(VTL_X86_64)
 #if defined(_MSC_VER)
 #include <intrin.h>
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform.h"
+
 // The registers the rules look at; a register that was not read is 0.
 struct x86_registers {
     uint32_t max_leaf;  // CPUID leaf 0, EAX: highest standard leaf
@@ -28,7 +30,7 @@ int sse41_rule(const x86_registers *regs);
 int avx2_rule(const x86_registers *regs);
 int avx512_rule(const x86_registers *regs);
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(VTL_X86_64)
 // The running processor's CPUID and XGETBV.
 void native_cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]);
 uint64_t native_xgetbv(uint32_t xcr);

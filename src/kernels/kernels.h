@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#define VTL_X86_64 1
-#endif
+#include "platform.h"
 
 typedef size_t (*count_kernel)(const uint8_t *data, size_t n);
 
