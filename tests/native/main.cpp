@@ -1,5 +1,6 @@
 // Runs the native tests inside an embedded R, so that refusals leave through
 // the real Rf_error and can be caught as R conditions.
+#include <csignal>
 #include <cstdlib>
 
 #include <Rembedded.h>
@@ -12,6 +13,11 @@ int main(int argc, char **argv)
     char r_name[] = "R", vanilla[] = "--vanilla", silent[] = "--silent", no_echo[] = "--no-echo";
     char *r_argv[] = {r_name, vanilla, silent, no_echo};
     Rf_initEmbeddedR(4, r_argv);
+    // R's own handlers would catch a kernel's fault on a guard page (or an
+    // instruction an emulated processor lacks) and wait at a prompt; the
+    // tests must die at once instead.
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL})
+        std::signal(sig, SIG_DFL);
     const int status = RUN_ALL_TESTS();
     Rf_endEmbeddedR(0);
     return status;
