@@ -1,12 +1,13 @@
 // Forcing backends, every refusal with its exact message and no change of
 // state, the return to "auto", and the ring of list buffers.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dispatch/dispatch.h"
-#include "dispatch_expect.h"
+#include "test_backends.h"
 #include "r_error.h"
 
 namespace {
@@ -57,13 +58,8 @@ TEST(SetBackend, RefusesWithExactMessageAndChangesNothing)
 
 TEST(SetBackend, InstallsEachAvailableBackend)
 {
-    const installed_backend backends[] = {
-        {"scalar", count_nonzero_scalar}, {"sse2", count_nonzero_sse2},
-        {"sse41", count_nonzero_sse41},   {"avx2", count_nonzero_avx2},
-        {"avx512", count_nonzero_avx512},
-    };
     const uint8_t bytes[] = {0, 9, 0, 0x80, 0, 0, 1};
-    for (const installed_backend &b : backends) {
+    for (const backend_kernel &b : all_kernels) {
         if (!vtl_backend_available(b.name))
             continue;
         EXPECT_EQ(r_error_message(vtl_set_backend, b.name), "");

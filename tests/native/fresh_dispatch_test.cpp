@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/dispatch.h"
-#include "dispatch_expect.h"
+#include "test_backends.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(FreshDispatch, ListsAndRequestDoNotSelect)
 
 TEST(FreshDispatch, SelectedNameSelectsFirst)
 {
-    const installed_backend best = expected_auto_backend();
+    const backend_kernel best = expected_auto_backend();
     EXPECT_STREQ(vtl_selected_backend(), best.name);
     EXPECT_EQ(count_impl, best.kernel);
     EXPECT_STREQ(vtl_requested_backend(), "auto");

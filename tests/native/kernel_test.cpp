@@ -8,21 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "guarded_buffer.h"
-#include "kernels/kernels.h"
-#include "vantrel.h"
+#include "test_backends.h"
 
 namespace {
-
-struct kernel_case {
-    const char *name;
-    count_kernel kernel;
-};
-
-const kernel_case kernel_cases[] = {
-    {"scalar", count_nonzero_scalar}, {"sse2", count_nonzero_sse2},
-    {"sse41", count_nonzero_sse41},   {"avx2", count_nonzero_avx2},
-    {"avx512", count_nonzero_avx512},
-};
 
 size_t reference_count(const uint8_t *data, size_t n)
 {
@@ -49,7 +37,7 @@ void fill(uint8_t *data, size_t n, pattern p)
 
 constexpr size_t MAX_LENGTH = 320, MAX_OFFSET = 63;
 
-class Kernel : public testing::TestWithParam<kernel_case> {
+class Kernel : public testing::TestWithParam<backend_kernel> {
 protected:
     void SetUp() override
     {
@@ -108,8 +96,8 @@ TEST_P(Kernel, ReadsNothingForZeroLength)
     EXPECT_EQ(GetParam().kernel(nullptr, 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllBackends, Kernel, testing::ValuesIn(kernel_cases),
-                         [](const testing::TestParamInfo<kernel_case> &info) {
+INSTANTIATE_TEST_SUITE_P(AllBackends, Kernel, testing::ValuesIn(all_kernels),
+                         [](const testing::TestParamInfo<backend_kernel> &info) {
                              return std::string(info.param.name);
                          });
 
