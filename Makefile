@@ -6,6 +6,7 @@ BUILD   := build
 LIB     := $(BUILD)/lib
 SO      := $(LIB)/Vantrel/libs/Vantrel.so
 CXX     := g++
+CLANG   := clang
 CLANGXX := clang++
 
 # The library's object list, from the one place R's build reads it.
@@ -13,6 +14,11 @@ include src/Makevars
 LIB_OBJECTS  := $(addprefix src/,$(OBJECTS))
 KERNEL_SRCS  := $(wildcard src/kernels/*.cpp)
 LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
+LIB_C_SRCS   := $(wildcard $(LIB_OBJECTS:.o=.c))
+
+# What R CMD INSTALL reads: a change to any of these reinstalls the package.
+PKG_FILES    := DESCRIPTION NAMESPACE configure $(wildcard R/*.R) src/Makevars \
+                $(wildcard src/*.c src/*.h src/*/*.cpp src/*/*.h inst/include/*.h)
 
 R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
@@ -26,9 +32,10 @@ RCHECK_ENV   := _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=fal
 FUZZ_SECONDS ?= 60
 RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
                   load_package = "installed", stop_on_failure = TRUE)'
+# The stages of `make check`, run one after another by tools/run_stages.sh.
+CHECK_STAGES := native-test isa-check r-test r-check qemu-matrix sanitize fuzz-check valgrind
 
-.PHONY: all deps demo install docs check native-test isa-check r-test r-check \
-        qemu-matrix sanitize fuzz-check fuzz valgrind bench clean
+.PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
 
 all: install
 
@@ -36,11 +43,13 @@ deps:
 	sh tools/deps.sh
 
 # Leaves the objects in src/ so the native tests link what R built.
-install:
+install: $(SO)
+
+$(SO): $(PKG_FILES)
 	mkdir -p $(LIB)
 	$(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) .
 
-demo: deps install
+demo: deps $(SO)
 	$(R) --vanilla --no-echo -e 'library(Vantrel, lib.loc = "$(LIB)")' \
 	  -e 'x <- as.raw(c(0, 3, 0, 255, 7))' \
 	  -e 'cat("count_nonzero(as.raw(c(0, 3, 0, 255, 7))) =", count_nonzero(x), "\n")' \
@@ -49,24 +58,26 @@ demo: deps install
 docs:
 	$(R) --vanilla --no-echo -e 'roxygen2::roxygenise()'
 
-check: deps install native-test isa-check r-test r-check qemu-matrix sanitize fuzz-check valgrind
+# Every stage runs, even after one fails; the last line counts them.
+check: deps
+	sh tools/run_stages.sh "$(MAKE)" install $(CHECK_STAGES)
 
 # --- native tests against the objects R built ---------------------------------
-$(BUILD)/native_test: $(TEST_SRCS) tests/native/*.h install
+$(BUILD)/native_test: $(TEST_SRCS) tests/native/*.h $(SO)
 	$(CXX) $(TEST_FLAGS) -o $@ $(TEST_SRCS) $(LIB_OBJECTS) $(GTEST_LIBS)
 
-$(BUILD)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/main.cpp install
+$(BUILD)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/main.cpp $(SO)
 	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) $(LIB_OBJECTS) $(GTEST_LIBS)
 
 # Each fresh-library test runs in a process of its own.
 native-test: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test
 	sh tools/run_native_tests.sh $(BUILD)
 
-isa-check: install
+isa-check: $(SO)
 	sh tools/check_isa.sh $(SO)
 
 # --- R tests and the CRAN check -----------------------------------------------
-r-test: install
+r-test: $(SO)
 	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e $(RUN_TESTTHAT)
 
 r-check:
@@ -79,9 +90,16 @@ r-check:
 qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test
 	sh tools/qemu_matrix.sh $(BUILD) $(LIB)
 
-$(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) tests/native/*.h
-	$(CLANGXX) $(TEST_FLAGS) -fsanitize=address,undefined -fno-sanitize-recover=all \
-	  -fno-omit-frame-pointer -o $@ $(TEST_SRCS) $(LIB_SRCS) $(GTEST_LIBS)
+SANITIZE     := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+# The C sources of the library are compiled as C, the rest as C++.
+$(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
+	mkdir -p $(BUILD)/sanitize
+	cd $(BUILD)/sanitize && $(CLANG) -c -g -O1 -Wall -Wextra $(SANITIZE) \
+	  $(addprefix -I$(CURDIR)/,src inst/include) -DVTL_BUILDING $(R_CPPFLAGS) \
+	  $(addprefix $(CURDIR)/,$(LIB_C_SRCS))
+	$(CLANGXX) $(TEST_FLAGS) $(SANITIZE) -o $@ $(TEST_SRCS) $(LIB_SRCS) \
+	  $(addprefix $(BUILD)/sanitize/,$(notdir $(LIB_C_SRCS:.c=.o))) $(GTEST_LIBS)
 
 sanitize: $(BUILD)/sanitize_test
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
@@ -98,17 +116,20 @@ fuzz-check: $(BUILD)/fuzz_kernels
 fuzz:
 	$(MAKE) fuzz-check FUZZ_SECONDS=1800
 
-valgrind: install
+valgrind: $(SO)
 	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
 	  -d "valgrind --error-exitcode=1 --quiet" -e $(RUN_TESTTHAT)
 
 # --- benchmark (not part of the tests) ----------------------------------------
-$(BUILD)/bench_kernels: bench/bench_kernels.cpp install
-	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp \
-	  $(filter src/kernels/%,$(LIB_OBJECTS)) src/dispatch/x86_features.o -lbenchmark -lpthread
+# The kernels and the catalogue as R built them; nothing of R is linked.
+BENCH_OBJECTS := $(filter src/kernels/% src/dispatch/catalogue.o src/dispatch/x86_features.o \
+                   src/dispatch/target.o,$(LIB_OBJECTS))
+
+$(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(BENCH_OBJECTS)
 
 bench: deps $(BUILD)/bench_kernels
-	$(BUILD)/bench_kernels --benchmark_min_time=0.2
+	$(BUILD)/bench_kernels
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so

@@ -6,8 +6,8 @@ set -eu
 log=$1
 status=$(grep '^Status:' "$log" || true)
 echo "R CMD check $status"
-if grep -q 'ERROR$\|WARNING$' "$log"; then
-  grep -B2 -A12 'ERROR$\|WARNING$' "$log"
+if grep -Eq '(ERROR|WARNING)$' "$log"; then
+  grep -E -B2 -A12 '(ERROR|WARNING)$' "$log"
   exit 1
 fi
 notes=$(grep -n 'NOTE$' "$log" | grep -v 'CRAN incoming feasibility' |

@@ -17,17 +17,13 @@ void append(char *buf, const char *text)
     std::strncat(buf, text, CSV_SLOT_SIZE - 1 - std::strlen(buf));
 }
 
-// Exactly one flag is set by each caller; it chooses the filter.
-const char *backend_csv(int compiled, int cpu_supported, int available)
+const char *backend_csv(backend_filter filter)
 {
     char *buf = csv_slots[csv_next_slot];
     buf[0] = '\0';
     csv_next_slot = (csv_next_slot + 1) % CSV_SLOT_COUNT;
     for (const backend_entry &entry : backend_catalogue) {
-        const int passes = (compiled && vtl_backend_compiled(entry.name)) ||
-                           (cpu_supported && vtl_backend_cpu_supported(entry.name)) ||
-                           (available && vtl_backend_available(entry.name));
-        if (!passes)
+        if (!backend_passes(entry, filter))
             continue;
         if (buf[0] != '\0')
             append(buf, ",");
@@ -44,17 +40,17 @@ extern "C" {
 
 const char *vtl_compiled_backends_csv(void)
 {
-    return backend_csv(1, 0, 0);
+    return backend_csv(BACKEND_COMPILED);
 }
 
 const char *vtl_cpu_supported_backends_csv(void)
 {
-    return backend_csv(0, 1, 0);
+    return backend_csv(BACKEND_CPU_SUPPORTED);
 }
 
 const char *vtl_available_backends_csv(void)
 {
-    return backend_csv(0, 0, 1);
+    return backend_csv(BACKEND_AVAILABLE);
 }
 
 } // extern "C"

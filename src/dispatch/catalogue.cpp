@@ -1,8 +1,9 @@
+// The one table of backends, the two orders, and the name queries that
+// read them.
 #include "dispatch/catalogue.h"
 
 #include <cstring>
 
-#include "dispatch/x86_features.h"
 #include "vantrel.h"
 
 namespace {
@@ -11,16 +12,6 @@ int always_supported(void)
 {
     return 1;
 }
-
-#if defined(VTL_X86_64)
-// Re-reads the processor on every call: nothing is cached.
-int probe(int (*rule)(const x86_registers *))
-{
-    x86_registers regs;
-    read_x86_registers(native_cpuid, native_xgetbv, &regs);
-    return rule(&regs);
-}
-#endif
 
 } // namespace
 
@@ -52,6 +43,21 @@ const backend_entry *find_backend(const char *name)
     return nullptr;
 }
 
+int backend_passes(const backend_entry &entry, backend_filter filter)
+{
+    switch (filter) {
+    case BACKEND_COMPILED:
+        return entry.kernel != nullptr;
+    case BACKEND_CPU_SUPPORTED:
+        return entry.cpu_supported() != 0;
+    case BACKEND_AVAILABLE:
+        return entry.kernel != nullptr && entry.cpu_supported() != 0;
+    case BACKEND_SIMDE_NATIVE:
+        return entry.simde_native != nullptr && *entry.simde_native != 0;
+    }
+    return 0;
+}
+
 extern "C" {
 
 int vtl_backend_known(const char *name)
@@ -62,64 +68,18 @@ int vtl_backend_known(const char *name)
 int vtl_backend_compiled(const char *name)
 {
     const backend_entry *entry = find_backend(name);
-    return entry != nullptr && entry->kernel != nullptr;
+    return entry != nullptr && backend_passes(*entry, BACKEND_COMPILED);
 }
 
 int vtl_backend_cpu_supported(const char *name)
 {
     const backend_entry *entry = find_backend(name);
-    return entry != nullptr && entry->cpu_supported();
+    return entry != nullptr && backend_passes(*entry, BACKEND_CPU_SUPPORTED);
 }
 
 int vtl_backend_available(const char *name)
 {
     return vtl_backend_compiled(name) && vtl_backend_cpu_supported(name);
-}
-
-#if defined(VTL_X86_64)
-int vtl_cpu_has_sse2(void) { return probe(sse2_rule); }
-int vtl_cpu_has_sse41(void) { return probe(sse41_rule); }
-int vtl_cpu_has_avx2(void) { return probe(avx2_rule); }
-int vtl_cpu_has_avx512(void) { return probe(avx512_rule); }
-#else
-int vtl_cpu_has_sse2(void) { return 0; }
-int vtl_cpu_has_sse41(void) { return 0; }
-int vtl_cpu_has_avx2(void) { return 0; }
-int vtl_cpu_has_avx512(void) { return 0; }
-#endif
-
-// Advanced SIMD is part of every 64-bit Arm processor.
-int vtl_cpu_has_neon(void)
-{
-#if defined(__aarch64__) || defined(_M_ARM64)
-    return 1;
-#else
-    return 0;
-#endif
-}
-
-const char *vtl_target_arch(void)
-{
-#if defined(VTL_X86_64)
-    return "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    return "aarch64";
-#else
-    return "unknown";
-#endif
-}
-
-const char *vtl_target_os(void)
-{
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__APPLE__)
-    return "darwin";
-#elif defined(__linux__)
-    return "linux";
-#else
-    return "unknown";
-#endif
 }
 
 } // extern "C"

@@ -25,4 +25,11 @@ extern const char *const backend_preference[BACKEND_COUNT];
 // The entry named exactly name, or null (also for a null name).
 const backend_entry *find_backend(const char *name);
 
+// The four sets a backend can belong to; the lists and the report ask here.
+enum backend_filter { BACKEND_COMPILED, BACKEND_CPU_SUPPORTED, BACKEND_AVAILABLE, BACKEND_SIMDE_NATIVE };
+
+// 1 when the entry is in the set; runs the processor probe for the two
+// sets that need it (for "available" only once the backend is compiled).
+int backend_passes(const backend_entry &entry, backend_filter filter);
+
 #endif

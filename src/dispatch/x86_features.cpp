@@ -1,4 +1,9 @@
+// Everything x86 about the processor: which registers are read and when,
+// the rules that turn their bits into features, and the probes built on
+// both.
 #include "dispatch/x86_features.h"
+
+#include "vantrel.h"
 
 namespace {
 
@@ -114,3 +119,33 @@ uint64_t native_xgetbv(uint32_t xcr)
 }
 #endif
 #endif
+
+#if defined(VTL_X86_64)
+namespace {
+
+// Re-reads the processor on every call: nothing is cached.
+int probe(int (*rule)(const x86_registers *))
+{
+    x86_registers regs;
+    read_x86_registers(native_cpuid, native_xgetbv, &regs);
+    return rule(&regs);
+}
+
+} // namespace
+#endif
+
+extern "C" {
+
+#if defined(VTL_X86_64)
+int vtl_cpu_has_sse2(void) { return probe(sse2_rule); }
+int vtl_cpu_has_sse41(void) { return probe(sse41_rule); }
+int vtl_cpu_has_avx2(void) { return probe(avx2_rule); }
+int vtl_cpu_has_avx512(void) { return probe(avx512_rule); }
+#else
+int vtl_cpu_has_sse2(void) { return 0; }
+int vtl_cpu_has_sse41(void) { return 0; }
+int vtl_cpu_has_avx2(void) { return 0; }
+int vtl_cpu_has_avx512(void) { return 0; }
+#endif
+
+} // extern "C"

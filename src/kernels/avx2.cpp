@@ -17,31 +17,39 @@ extern "C" const int simde_native_avx2 = 1;
 extern "C" const int simde_native_avx2 = 0;
 #endif
 
-// Zero bytes of the 32-byte block at p.
-static inline uint64_t count_zero32(const uint8_t *p)
+enum : size_t { BLOCK = 32, UNROLL = 8 };
+
+// Bit i set when byte i of the block at p is zero.
+static inline uint64_t zero_mask(const uint8_t *p)
 {
     const simde__m256i block = simde_mm256_loadu_si256(reinterpret_cast<const simde__m256i *>(p));
     const simde__m256i zero = simde_mm256_setzero_si256();
-    const uint32_t mask =
-        static_cast<uint32_t>(simde_mm256_movemask_epi8(simde_mm256_cmpeq_epi8(block, zero)));
-    return __builtin_popcount(mask);
+    return static_cast<uint32_t>(simde_mm256_movemask_epi8(simde_mm256_cmpeq_epi8(block, zero)));
 }
 
-// Counts the zero bytes of the whole blocks: every block then adds W minus
-// its zeros, summed once at the end.
+static inline uint64_t count_zero_block(const uint8_t *p)
+{
+    return __builtin_popcountll(zero_mask(p));
+}
+
+// Zero bytes of the UNROLL blocks at p; two masks share one 64-bit POPCNT.
+static inline uint64_t count_zero_step(const uint8_t *p)
+{
+    uint64_t zeros = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < UNROLL; i += 2)
+        zeros += __builtin_popcountll(zero_mask(p + i * BLOCK) | zero_mask(p + (i + 1) * BLOCK) << 32);
+    return zeros;
+}
+
 size_t count_nonzero_avx2(const uint8_t *data, size_t n)
 {
-    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
+    uint64_t zeros = 0;
     size_t offset = 0;
-    for (; offset + 128 <= n; offset += 128) {
-        zeros_a += count_zero32(data + offset);
-        zeros_b += count_zero32(data + offset + 32);
-        zeros_c += count_zero32(data + offset + 64);
-        zeros_d += count_zero32(data + offset + 96);
-    }
-    for (; offset + 32 <= n; offset += 32)
-        zeros_a += count_zero32(data + offset);
-    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    for (; offset + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK)
+        zeros += count_zero_step(data + offset);
+    for (; offset + BLOCK <= n; offset += BLOCK)
+        zeros += count_zero_block(data + offset);
     return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 

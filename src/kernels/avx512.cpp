@@ -18,30 +18,38 @@ extern "C" const int simde_native_avx512 = 1;
 extern "C" const int simde_native_avx512 = 0;
 #endif
 
-// Zero bytes of the 64-byte block at p.
-static inline uint64_t count_zero64(const uint8_t *p)
+enum : size_t { BLOCK = 64, UNROLL = 8 };
+
+// Bit i set when byte i of the block at p is zero.
+static inline uint64_t zero_mask(const uint8_t *p)
 {
     const simde__m512i block = simde_mm512_loadu_si512(p);
-    const simde__m512i zero = simde_mm512_setzero_si512();
-    const uint64_t mask = simde_mm512_cmpeq_epi8_mask(block, zero);
-    return __builtin_popcountll(mask);
+    return simde_mm512_cmpeq_epi8_mask(block, simde_mm512_setzero_si512());
 }
 
-// Counts the zero bytes of the whole blocks: every block then adds W minus
-// its zeros, summed once at the end.
+static inline uint64_t count_zero_block(const uint8_t *p)
+{
+    return __builtin_popcountll(zero_mask(p));
+}
+
+// Zero bytes of the UNROLL blocks at p.
+static inline uint64_t count_zero_step(const uint8_t *p)
+{
+    uint64_t zeros = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < UNROLL; i++)
+        zeros += count_zero_block(p + i * BLOCK);
+    return zeros;
+}
+
 size_t count_nonzero_avx512(const uint8_t *data, size_t n)
 {
-    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
+    uint64_t zeros = 0;
     size_t offset = 0;
-    for (; offset + 256 <= n; offset += 256) {
-        zeros_a += count_zero64(data + offset);
-        zeros_b += count_zero64(data + offset + 64);
-        zeros_c += count_zero64(data + offset + 128);
-        zeros_d += count_zero64(data + offset + 192);
-    }
-    for (; offset + 64 <= n; offset += 64)
-        zeros_a += count_zero64(data + offset);
-    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    for (; offset + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK)
+        zeros += count_zero_step(data + offset);
+    for (; offset + BLOCK <= n; offset += BLOCK)
+        zeros += count_zero_block(data + offset);
     return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 

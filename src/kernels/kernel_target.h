@@ -13,6 +13,10 @@
 
 #define VTL_PRAGMA(text) _Pragma(#text)
 
+// The loops over the blocks of one step must be unrolled, or each step
+// turns into a counted loop of its own: -O2 does not unroll them.
+#define VTL_UNROLLED VTL_PRAGMA(GCC unroll 16)
+
 #if defined(VTL_X86_64) && defined(__clang__)
 #define VTL_TARGET_NATIVE 1
 #define VTL_TARGET_BEGIN(isa) \

@@ -1,6 +1,13 @@
 // The counting kernels: one per instruction set, all with the same contract.
 // Each returns how many of the n bytes at data are not zero; data may be
 // null when n is 0, needs no alignment, and is only read within [data, data+n).
+//
+// The vector kernels share one shape. BLOCK is their block width W: the
+// bytes one compare with zero covers. Each compares W bytes with zero, takes
+// the mask of the zero bytes and counts its bits; a block then adds W minus
+// that count. They take UNROLL blocks per step of the main loop, then single
+// blocks, then the tail byte by byte, and subtract the zeros of all whole
+// blocks once at the end.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 

@@ -1,5 +1,5 @@
-// SSE2 kernel: 16-byte blocks, PCMPEQB against zero, PMOVMSKB, and a portable
-// bit count over the masks of four blocks at once (no POPCNT needed).
+// SSE2 kernel: 16-byte blocks, PCMPEQB against zero, PMOVMSKB, and a
+// portable bit count (no POPCNT needed).
 #include "kernels/kernel_target.h"
 #include "kernels/portable_popcount.h"
 
@@ -19,36 +19,61 @@ extern "C" const int simde_native_sse2 = 1;
 extern "C" const int simde_native_sse2 = 0;
 #endif
 
-// Bit i set when byte i of the 16-byte block at p is zero.
-static inline uint64_t zero_mask16(const uint8_t *p)
+// Eight blocks give one word of byte counts, each at most 16; seven such
+// words still fit every byte below 256 before one sum.
+enum : size_t { BLOCK = 16, UNROLL = 8 * 7 };
+
+static inline simde__m128i load_block(const uint8_t *p)
 {
-    const simde__m128i block = simde_mm_loadu_si128(reinterpret_cast<const simde__m128i *>(p));
+    return simde_mm_loadu_si128(reinterpret_cast<const simde__m128i *>(p));
+}
+
+// Bit i set when byte i of the block is zero.
+static inline uint64_t zero_mask(simde__m128i block)
+{
     const simde__m128i zero = simde_mm_setzero_si128();
     return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
 }
 
-// Masks of the four blocks at p joined into one word, so one bit count serves 64 bytes.
-static inline uint64_t zero_mask64(const uint8_t *p)
+static inline uint64_t count_zero_block(const uint8_t *p)
 {
-    return zero_mask16(p) | zero_mask16(p + 16) << 16 | zero_mask16(p + 32) << 32 |
-           zero_mask16(p + 48) << 48;
+    return portable_popcount64(zero_mask(load_block(p)));
 }
 
-// Counts the zero bytes of the whole blocks: every block then adds W minus
-// its zeros, summed once at the end.
+// Zero bytes of the eight blocks at p, as byte counts.
+static inline uint64_t zero_byte_counts(const uint8_t *p)
+{
+    simde__m128i blocks[8];
+    VTL_UNROLLED
+    for (size_t i = 0; i < 8; i++)
+        blocks[i] = load_block(p + i * BLOCK);
+    uint64_t low = 0, high = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < 4; i++) {
+        low |= zero_mask(blocks[i]) << (16 * i);
+        high |= zero_mask(blocks[i + 4]) << (16 * i);
+    }
+    return byte_counts(low, high);
+}
+
+// Zero bytes of the UNROLL blocks at p.
+static inline uint64_t count_zero_step(const uint8_t *p)
+{
+    uint64_t counts = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < UNROLL; i += 8)
+        counts += zero_byte_counts(p + i * BLOCK);
+    return sum_byte_counts(counts);
+}
+
 size_t count_nonzero_sse2(const uint8_t *data, size_t n)
 {
-    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
+    uint64_t zeros = 0;
     size_t offset = 0;
-    for (; offset + 256 <= n; offset += 256) {
-        zeros_a += portable_popcount64(zero_mask64(data + offset));
-        zeros_b += portable_popcount64(zero_mask64(data + offset + 64));
-        zeros_c += portable_popcount64(zero_mask64(data + offset + 128));
-        zeros_d += portable_popcount64(zero_mask64(data + offset + 192));
-    }
-    for (; offset + 16 <= n; offset += 16)
-        zeros_a += portable_popcount64(zero_mask16(data + offset));
-    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    for (; offset + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK)
+        zeros += count_zero_step(data + offset);
+    for (; offset + BLOCK <= n; offset += BLOCK)
+        zeros += count_zero_block(data + offset);
     return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 

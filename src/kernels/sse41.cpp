@@ -1,5 +1,5 @@
 // SSE4.1 kernel: the SSE2 kernel with a PTEST in front, so that all-zero
-// data costs one test per 64 bytes instead of compares and a bit count.
+// data costs one test per eight blocks instead of compares and a bit count.
 #include "kernels/kernel_target.h"
 #include "kernels/portable_popcount.h"
 
@@ -19,7 +19,14 @@ extern "C" const int simde_native_sse41 = 1;
 extern "C" const int simde_native_sse41 = 0;
 #endif
 
-static inline simde__m128i load16(const uint8_t *p)
+// Eight blocks give one word of byte counts, each at most 16; seven such
+// words still fit every byte below 256 before one sum.
+enum : size_t { BLOCK = 16, UNROLL = 8 * 7 };
+
+// Byte counts of eight all-zero blocks: 16 in each byte.
+const uint64_t ALL_ZERO_COUNTS = 0x1010101010101010ULL;
+
+static inline simde__m128i load_block(const uint8_t *p)
 {
     return simde_mm_loadu_si128(reinterpret_cast<const simde__m128i *>(p));
 }
@@ -29,41 +36,56 @@ static inline bool all_zero(simde__m128i block)
     return simde_mm_testz_si128(block, block);
 }
 
-// Bit i set when byte i of the 16-byte block is zero.
-static inline uint64_t zero_mask16(simde__m128i block)
+// Bit i set when byte i of the block is zero.
+static inline uint64_t zero_mask(simde__m128i block)
 {
     const simde__m128i zero = simde_mm_setzero_si128();
     return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
 }
 
-// Zero bytes of the 64 bytes at p: one test when all are zero, else the
-// four masks joined into one word for one bit count.
-static inline uint64_t count_zero64(const uint8_t *p)
+static inline uint64_t count_zero_block(const uint8_t *p)
 {
-    const simde__m128i a = load16(p), b = load16(p + 16), c = load16(p + 32), d = load16(p + 48);
-    if (all_zero(simde_mm_or_si128(simde_mm_or_si128(a, b), simde_mm_or_si128(c, d))))
-        return 64;
-    return portable_popcount64(zero_mask16(a) | zero_mask16(b) << 16 | zero_mask16(c) << 32 |
-                               zero_mask16(d) << 48);
+    const simde__m128i block = load_block(p);
+    return all_zero(block) ? BLOCK : portable_popcount64(zero_mask(block));
 }
 
-// Counts the zero bytes of the whole blocks: every block then adds W minus
-// its zeros, summed once at the end.
+// Zero bytes of the eight blocks at p, as byte counts.
+static inline uint64_t zero_byte_counts(const uint8_t *p)
+{
+    simde__m128i blocks[8];
+    simde__m128i any = simde_mm_setzero_si128();
+    VTL_UNROLLED
+    for (size_t i = 0; i < 8; i++)
+        any = simde_mm_or_si128(any, blocks[i] = load_block(p + i * BLOCK));
+    if (all_zero(any))
+        return ALL_ZERO_COUNTS;
+    uint64_t low = 0, high = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < 4; i++) {
+        low |= zero_mask(blocks[i]) << (16 * i);
+        high |= zero_mask(blocks[i + 4]) << (16 * i);
+    }
+    return byte_counts(low, high);
+}
+
+// Zero bytes of the UNROLL blocks at p.
+static inline uint64_t count_zero_step(const uint8_t *p)
+{
+    uint64_t counts = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < UNROLL; i += 8)
+        counts += zero_byte_counts(p + i * BLOCK);
+    return sum_byte_counts(counts);
+}
+
 size_t count_nonzero_sse41(const uint8_t *data, size_t n)
 {
-    uint64_t zeros_a = 0, zeros_b = 0, zeros_c = 0, zeros_d = 0;
+    uint64_t zeros = 0;
     size_t offset = 0;
-    for (; offset + 256 <= n; offset += 256) {
-        zeros_a += count_zero64(data + offset);
-        zeros_b += count_zero64(data + offset + 64);
-        zeros_c += count_zero64(data + offset + 128);
-        zeros_d += count_zero64(data + offset + 192);
-    }
-    for (; offset + 16 <= n; offset += 16) {
-        const simde__m128i block = load16(data + offset);
-        zeros_a += all_zero(block) ? 16 : portable_popcount64(zero_mask16(block));
-    }
-    const uint64_t zeros = zeros_a + zeros_b + zeros_c + zeros_d;
+    for (; offset + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK)
+        zeros += count_zero_step(data + offset);
+    for (; offset + BLOCK <= n; offset += BLOCK)
+        zeros += count_zero_block(data + offset);
     return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
 }
 
