@@ -133,3 +133,35 @@ bench: deps $(BUILD)/bench_kernels
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
+
+# --- the C interface from another package -------------------------------------
+CC             := gcc
+HEADER_FLAGS   := -Wall -Wextra -pedantic -Werror -fsyntax-only -Iinst/include $(R_CPPFLAGS)
+DOWNSTREAM     := tests/downstream/VantrelDownstream
+DOWNSTREAM_LIB := $(BUILD)/downstream-lib
+RUN_DOWNSTREAM := 'testthat::test_dir("$(DOWNSTREAM)/tests/testthat", \
+                    package = "VantrelDownstream", load_package = "installed", \
+                    stop_on_failure = TRUE)'
+
+.PHONY: header-check downstream-check
+
+# The public header compiles warning-free as C99 and C++11, on both sides,
+# and so do the downstream fixture's sources.
+header-check:
+	for side in -UVTL_BUILDING -DVTL_BUILDING; do \
+	  $(CC) -std=c99 -x c $(HEADER_FLAGS) $$side tests/downstream/header_check.c && \
+	  $(CXX) -std=c++11 -x c++ $(HEADER_FLAGS) $$side tests/downstream/header_check.c || exit 1; \
+	done
+	$(CC) -std=c99 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls.c
+	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls_cpp.cpp
+
+# Installs a package that calls the C interface through LinkingTo against the
+# freshly installed Vantrel, from a copy so the source tree stays clean, and
+# runs its tests.
+downstream-check: install
+	rm -rf $(BUILD)/downstream $(DOWNSTREAM_LIB) && mkdir -p $(BUILD)/downstream $(DOWNSTREAM_LIB)
+	cp -R $(DOWNSTREAM) $(BUILD)/downstream/
+	R_LIBS=$(abspath $(LIB)) $(R) CMD INSTALL --library=$(DOWNSTREAM_LIB) \
+	  $(BUILD)/downstream/VantrelDownstream
+	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
+	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)

@@ -1,9 +1,11 @@
-// Package entry point: registers the .Call routines and nothing else; the
-// dispatch state is initialised statically and chosen on first use.
+// Package entry point: registers the .Call routines and the C interface for
+// other packages, and nothing else; the dispatch state is initialised
+// statically and chosen on first use.
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
 #include "r/routines.h"
+#include "vantrel.h"
 
 static const R_CallMethodDef call_methods[] = {
     {"RC_count_nonzero", reinterpret_cast<DL_FUNC>(RC_count_nonzero), 1},
@@ -13,8 +15,43 @@ static const R_CallMethodDef call_methods[] = {
     {nullptr, nullptr, 0},
 };
 
+// Every function of vantrel.h, under its own name: the header's wrappers in
+// other packages look them up with R_GetCCallable("Vantrel", name).
+struct c_callable {
+    const char *name;
+    DL_FUNC address;
+};
+
+// Through void (*)(void), the generic function type, as the header does.
+#define C_CALLABLE(fn) {#fn, reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)(void)>(fn))}
+
+static const c_callable c_callables[] = {
+    C_CALLABLE(vtl_backend_known),
+    C_CALLABLE(vtl_backend_compiled),
+    C_CALLABLE(vtl_backend_cpu_supported),
+    C_CALLABLE(vtl_backend_available),
+    C_CALLABLE(vtl_cpu_has_sse2),
+    C_CALLABLE(vtl_cpu_has_sse41),
+    C_CALLABLE(vtl_cpu_has_avx2),
+    C_CALLABLE(vtl_cpu_has_avx512),
+    C_CALLABLE(vtl_cpu_has_neon),
+    C_CALLABLE(vtl_target_arch),
+    C_CALLABLE(vtl_target_os),
+    C_CALLABLE(vtl_count_nonzero),
+    C_CALLABLE(vtl_set_backend),
+    C_CALLABLE(vtl_init_dispatch),
+    C_CALLABLE(vtl_requested_backend),
+    C_CALLABLE(vtl_selected_backend),
+    C_CALLABLE(vtl_dispatch_mode),
+    C_CALLABLE(vtl_compiled_backends_csv),
+    C_CALLABLE(vtl_cpu_supported_backends_csv),
+    C_CALLABLE(vtl_available_backends_csv),
+};
+
 extern "C" attribute_visible void R_init_Vantrel(DllInfo *dll)
 {
     R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
     R_useDynamicSymbols(dll, FALSE);
+    for (const c_callable &callable : c_callables)
+        R_RegisterCCallable("Vantrel", callable.name, callable.address);
 }

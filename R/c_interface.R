@@ -1,0 +1,74 @@
+#' Calling Vantrel from the C or C++ code of another package
+#'
+#' Vantrel's native library exports its functions, prefixed `vtl_`, to the
+#' compiled code of other packages. They count through the same kernels and
+#' share the one dispatch state with [count_nonzero()], [simd_set_backend()]
+#' and [simd_info()]: a backend forced from C is the one R reports, and the
+#' other way round.
+#'
+#' @section Setting up a package:
+#' In the package's `DESCRIPTION`:
+#' ```
+#' LinkingTo: Vantrel
+#' Imports: Vantrel
+#' ```
+#' and in its `NAMESPACE`, an import from Vantrel, so that Vantrel's
+#' library is loaded (and has registered its functions) before any of the
+#' package's code runs:
+#' ```
+#' importFrom(Vantrel, count_nonzero)
+#' ```
+#' Then include `<vantrel.h>` from C or C++ and call the functions as
+#' declared there. R loads each package's library privately, so the header
+#' makes each `vtl_` function a `static inline` wrapper of the same name
+#' and signature: its first call looks the function up with
+#' `R_GetCCallable("Vantrel", name)`, later calls go straight to it. No
+#' linker flags are needed.
+#'
+#' @section Example:
+#' A routine that counts the non-zero bytes of a raw vector, registered
+#' with `R_registerRoutines()` like any other `.Call` routine:
+#' ```
+#' #include <Rinternals.h>
+#' #include <vantrel.h>
+#'
+#' SEXP mypkg_count(SEXP x)
+#' {
+#'     if (TYPEOF(x) != RAWSXP)
+#'         Rf_error("x must be a raw vector");
+#'     size_t n = vtl_count_nonzero(RAW(x), (size_t) XLENGTH(x));
+#'     return Rf_ScalarReal((double) n);
+#' }
+#' ```
+#'
+#' @section The functions:
+#' * Counting: `size_t vtl_count_nonzero(const uint8_t *data, size_t n)`.
+#' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
+#'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
+#'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and
+#'   `vtl_dispatch_mode()` report the state.
+#' * Catalogue: `vtl_backend_known(name)`, `vtl_backend_compiled(name)`,
+#'   `vtl_backend_cpu_supported(name)` and `vtl_backend_available(name)`,
+#'   each 0 or 1.
+#' * Processor and build: `vtl_cpu_has_sse2()`, `vtl_cpu_has_sse41()`,
+#'   `vtl_cpu_has_avx2()`, `vtl_cpu_has_avx512()`, `vtl_cpu_has_neon()`;
+#'   `vtl_target_arch()` and `vtl_target_os()`.
+#' * Lists: `vtl_compiled_backends_csv()`,
+#'   `vtl_cpu_supported_backends_csv()` and `vtl_available_backends_csv()`,
+#'   comma-separated names in catalogue order, `"none"` when empty.
+#'
+#' @section Rules:
+#' * A refused backend name raises the same R error as
+#'   [simd_set_backend()], through `Rf_error()`: the call does not return.
+#'   In C++, keep no object with a destructor alive across such a call.
+#' * Returned texts belong to Vantrel and are overwritten by later calls:
+#'   copy what you keep (for instance with `Rf_mkChar()`), never free it.
+#' * The dispatch state is process-wide and has no locks: call only from
+#'   R's main thread, or serialise the calls.
+#'
+#' @seealso [simd_set_backend()], [simd_info()]; "Linking to native
+#'   routines in other packages" in Writing R Extensions.
+#' @name vantrel-c-api
+#' @aliases vantrel.h
+#' @md
+NULL

@@ -1,0 +1,20 @@
+# Thin wrappers over the routines; each calls the C interface directly.
+
+# Counts the non-zero bytes of a raw vector from C or from C++.
+count_c <- function(x) .Call(vd_count_c, x)
+count_cpp <- function(x) .Call(vd_count_cpp, x)
+
+# Forces a backend (or "auto") from C or from C++; returns the one installed.
+set_backend_c <- function(name) .Call(vd_set_backend_c, name)
+set_backend_cpp <- function(name) .Call(vd_set_backend_cpp, name)
+
+# The dispatch state, the three backend lists (as comma-separated texts) and
+# the build target, as one named character vector.
+dispatch_state <- function() .Call(vd_dispatch_state)
+
+# What the catalogue says of one name: known, compiled, cpu_supported,
+# available.
+backend_flags <- function(name) .Call(vd_backend_flags, name)
+
+# The processor probes: sse2, sse41, avx2, avx512, neon.
+cpu_flags <- function() .Call(vd_cpu_flags)

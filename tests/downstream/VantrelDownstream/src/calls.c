@@ -1,0 +1,46 @@
+/* The C side: counting and forcing a backend through <vantrel.h>, and the
+ * package's routine table. */
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+#include <vantrel.h>
+
+/* The C++ side, in calls_cpp.cpp. */
+SEXP vd_count_cpp(SEXP x);
+SEXP vd_set_backend_cpp(SEXP name);
+SEXP vd_dispatch_state(void);
+SEXP vd_backend_flags(SEXP name);
+SEXP vd_cpu_flags(void);
+
+static SEXP vd_count_c(SEXP x)
+{
+    if (TYPEOF(x) != RAWSXP)
+        Rf_error("x must be a raw vector");
+    return Rf_ScalarReal((double) vtl_count_nonzero(RAW(x), (size_t) XLENGTH(x)));
+}
+
+/* A refused name leaves from inside vtl_set_backend with Vantrel's error. */
+static SEXP vd_set_backend_c(SEXP name)
+{
+    if (TYPEOF(name) != STRSXP || XLENGTH(name) != 1)
+        Rf_error("name must be a character scalar");
+    vtl_set_backend(CHAR(STRING_ELT(name, 0)));
+    return Rf_mkString(vtl_selected_backend());
+}
+
+static const R_CallMethodDef call_methods[] = {
+    {"vd_count_c", (DL_FUNC) (void (*)(void)) vd_count_c, 1},
+    {"vd_set_backend_c", (DL_FUNC) (void (*)(void)) vd_set_backend_c, 1},
+    {"vd_count_cpp", (DL_FUNC) (void (*)(void)) vd_count_cpp, 1},
+    {"vd_set_backend_cpp", (DL_FUNC) (void (*)(void)) vd_set_backend_cpp, 1},
+    {"vd_dispatch_state", (DL_FUNC) (void (*)(void)) vd_dispatch_state, 0},
+    {"vd_backend_flags", (DL_FUNC) (void (*)(void)) vd_backend_flags, 1},
+    {"vd_cpu_flags", (DL_FUNC) (void (*)(void)) vd_cpu_flags, 0},
+    {NULL, NULL, 0}
+};
+
+void R_init_VantrelDownstream(DllInfo *dll)
+{
+    R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
+    R_useDynamicSymbols(dll, FALSE);
+}

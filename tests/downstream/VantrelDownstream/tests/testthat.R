@@ -1,0 +1,4 @@
+library(testthat)
+library(VantrelDownstream)
+
+test_check("VantrelDownstream")

@@ -1,0 +1,105 @@
+test_that("counts from C and C++ equal count_nonzero() under every backend", {
+  local_auto_backend()
+  random <- withr::with_seed(1, as.raw(sample(0:255, 100003, replace = TRUE)))
+  inputs <- list(
+    empty = raw(0),
+    zeros = raw(4099),
+    all_set = as.raw(rep(255, 4099)),
+    last_byte_only = c(raw(4096), as.raw(1)),
+    sparse_odd = as.raw(rep(c(0, 1, 0, 0, 200), length.out = 64 * 3 + 17)),
+    random = random
+  )
+  info <- Vantrel::simd_info()
+  for (backend in c(info$available_backends, "auto")) {
+    set_backend_c(backend)
+    for (name in names(inputs)) {
+      x <- inputs[[name]]
+      expected <- Vantrel::count_nonzero(x)
+      label <- paste(backend, name)
+      expect_identical(expected, as.double(sum(x != as.raw(0))), label = label)
+      expect_identical(count_c(x), expected, label = paste("C", label))
+      expect_identical(count_cpp(x), expected, label = paste("C++", label))
+    }
+  }
+})
+
+test_that("a backend forced from C or C++ is the one Vantrel reports, and back", {
+  local_auto_backend()
+  available <- Vantrel::simd_info()$available_backends
+  for (language in names(setters)) {
+    for (backend in available) {
+      label <- paste(language, backend)
+      expect_identical(setters[[language]](backend), backend, label = label)
+      expect_identical(Vantrel::simd_backend(), backend, label = label)
+      expect_identical(Vantrel::simd_info()$requested_backend, backend, label = label)
+    }
+    best <- Vantrel::simd_set_backend("auto")
+    Vantrel::simd_set_backend(available[1])
+    expect_identical(setters[[language]]("auto"), best, label = language)
+    expect_identical(Vantrel::simd_info()$requested_backend, "auto", label = language)
+  }
+  for (backend in available) {
+    Vantrel::simd_set_backend(backend)
+    state <- dispatch_state()
+    expect_identical(state[c("requested", "selected")],
+                     c(requested = backend, selected = backend), label = backend)
+  }
+})
+
+test_that("refusals raised in C and C++ reach R with their exact messages", {
+  local_auto_backend()
+  info <- Vantrel::simd_info()
+  not_compiled <- setdiff(catalogue, info$compiled_backends)
+  not_supported <- setdiff(info$compiled_backends, info$available_backends)
+  cases <- data.frame(
+    name = c("bogus", "AVX2", "", not_compiled, not_supported),
+    message = c("unknown SIMD backend 'bogus'", "unknown SIMD backend 'AVX2'",
+                "backend must be a non-empty string",
+                sprintf("SIMD backend '%s' was not compiled into this build", not_compiled),
+                sprintf("SIMD backend '%s' is not supported on this CPU/runtime", not_supported))
+  )
+  Vantrel::simd_set_backend("scalar")
+  for (language in names(setters)) {
+    for (i in seq_len(nrow(cases))) {
+      label <- sprintf("%s '%s'", language, cases$name[i])
+      expect_identical(error_message(setters[[language]](cases$name[i])), cases$message[i],
+                       label = label)
+      after <- Vantrel::simd_info()
+      expect_identical(c(after$requested_backend, after$selected_backend),
+                       c("scalar", "scalar"), label = label)
+    }
+  }
+})
+
+test_that("the lists, the catalogue and the probes match simd_info()", {
+  local_auto_backend()
+  for (backend in c("auto", Vantrel::simd_info()$available_backends)) {
+    Vantrel::simd_set_backend(backend)
+    state <- dispatch_state()
+    info <- Vantrel::simd_info()
+    expect_identical(
+      lapply(state[c("compiled", "cpu_supported", "available")], split_csv),
+      list(compiled = info$compiled_backends,
+           cpu_supported = info$cpu_supported_backends,
+           available = info$available_backends),
+      label = backend)
+    expect_identical(
+      unname(state[c("mode", "requested", "selected", "arch", "os")]),
+      c(info$dispatch_mode, info$requested_backend, info$selected_backend,
+        info$target_arch, info$target_os),
+      label = backend)
+  }
+  info <- Vantrel::simd_info()
+  for (name in c(catalogue, "bogus", "AVX2", "")) {
+    expect_identical(
+      backend_flags(name),
+      c(known = name %in% catalogue,
+        compiled = name %in% info$compiled_backends,
+        cpu_supported = name %in% info$cpu_supported_backends,
+        available = name %in% info$available_backends),
+      label = name)
+  }
+  expect_identical(cpu_flags(),
+                   c(sse2 = info$cpu_sse2, sse41 = info$cpu_sse41, avx2 = info$cpu_avx2,
+                     avx512 = info$cpu_avx512, neon = info$cpu_neon))
+})

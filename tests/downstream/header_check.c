@@ -1,0 +1,11 @@
+/* Compiled by `make header-check` as C99 and as C++11, for the library's
+ * own build and for a downstream package, with every warning an error. */
+#include <vantrel.h>
+
+size_t count_through_header(const uint8_t *data, size_t n);
+
+size_t count_through_header(const uint8_t *data, size_t n)
+{
+    vtl_set_backend("auto");
+    return vtl_count_nonzero(data, n);
+}
