@@ -5,6 +5,7 @@ RHOME   := $(shell $(R) RHOME)
 BUILD   := build
 LIB     := $(BUILD)/lib
 SO      := $(LIB)/Vantrel/libs/Vantrel.so
+CC      := gcc
 CXX     := g++
 CLANG   := clang
 CLANGXX := clang++
@@ -33,7 +34,8 @@ FUZZ_SECONDS ?= 60
 RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
                   load_package = "installed", stop_on_failure = TRUE)'
 # The stages of `make check`, run one after another by tools/run_stages.sh.
-CHECK_STAGES := native-test isa-check r-test r-check qemu-matrix sanitize fuzz-check valgrind
+CHECK_STAGES := header-check native-test isa-check r-test downstream-check r-check qemu-matrix \
+                sanitize fuzz-check valgrind
 
 .PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
 
@@ -135,15 +137,12 @@ clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
 
 # --- the C interface from another package -------------------------------------
-CC             := gcc
 HEADER_FLAGS   := -Wall -Wextra -pedantic -Werror -fsyntax-only -Iinst/include $(R_CPPFLAGS)
 DOWNSTREAM     := tests/downstream/VantrelDownstream
 DOWNSTREAM_LIB := $(BUILD)/downstream-lib
 RUN_DOWNSTREAM := 'testthat::test_dir("$(DOWNSTREAM)/tests/testthat", \
                     package = "VantrelDownstream", load_package = "installed", \
                     stop_on_failure = TRUE)'
-
-.PHONY: header-check downstream-check
 
 # The public header compiles warning-free as C99 and C++11, on both sides,
 # and so do the downstream fixture's sources.
@@ -158,7 +157,7 @@ header-check:
 # Installs a package that calls the C interface through LinkingTo against the
 # freshly installed Vantrel, from a copy so the source tree stays clean, and
 # runs its tests.
-downstream-check: install
+downstream-check: $(SO)
 	rm -rf $(BUILD)/downstream $(DOWNSTREAM_LIB) && mkdir -p $(BUILD)/downstream $(DOWNSTREAM_LIB)
 	cp -R $(DOWNSTREAM) $(BUILD)/downstream/
 	R_LIBS=$(abspath $(LIB)) $(R) CMD INSTALL --library=$(DOWNSTREAM_LIB) \
