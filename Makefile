@@ -130,7 +130,8 @@ ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a -lpthread -L$(ARM64_ROOT)/usr/lib/R
                   -Wl,-rpath,$(ARM64_ROOT)/usr/lib/R/lib \
                   -Wl,-rpath-link,$(ARM64_LIBDIR):$(ARM64_ROOT)/lib/aarch64-linux-gnu
 
-.PHONY: arm64-root arm64-install arm64-r-test arm64-native-test arm64-isa-check arm64-check
+.PHONY: arm64-root arm64-install arm64-r-test arm64-native-test arm64-isa-check arm64-check \
+        arm64-r-check simde-variant-check
 
 arm64-root:
 	sh tools/arm64/make_root.sh $(ARM64_ROOT)
@@ -140,7 +141,7 @@ arm64-root:
 arm64-install: arm64-root
 	sh tools/arm64/install.sh $(ARM64_ROOT) $(ARM64)
 
-# The 4 GiB test takes 96 s under the emulator (28 s for the rest): skipped here.
+# The 4 GiB test alone would take about 96 s under the emulator: skipped here.
 arm64-r-test: arm64-install
 	@echo "arm64: the 4 GiB test is skipped under emulation"
 	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(ARM64)/lib $(ARM64_R) --vanilla \
@@ -159,8 +160,24 @@ arm64-native-test: $(ARM64)/native_test $(ARM64)/fresh_dispatch_test
 arm64-isa-check: arm64-install
 	sh tools/arm64/check_neon.sh $(ARM64)/lib/Vantrel/libs/Vantrel.so
 
-# Everything above, timed; about 4 minutes with the root already made.
+# R CMD check of the built tarball by the emulated R; about 2.5 minutes.
+arm64-r-check: arm64-install
+	rm -rf $(ARM64)/check && mkdir -p $(ARM64)/check
+	cd $(ARM64)/check && $(R) CMD build --no-manual $(CURDIR)
+	cd $(ARM64)/check && R_MAKEVARS_USER=$(CURDIR)/$(ARM64)/Makevars $(RCHECK_ENV) \
+	  $(ARM64_R) CMD check --as-cran --no-manual Vantrel_*.tar.gz
+	sh tools/check_rcheck_log.sh $(ARM64)/check/Vantrel.Rcheck/00check.log
+
+# Everything above but the R CMD check, timed: about 2.5 minutes with the
+# root already made, one more to make it.
 arm64-check:
 	@start=$$(date +%s); \
 	$(MAKE) --no-print-directory arm64-r-test arm64-native-test arm64-isa-check && \
 	echo "arm64-check passed in $$(( $$(date +%s) - start )) s"
+
+# --- other SIMDe headers ------------------------------------------------------
+SIMDE_VARIANT ?= 0.8.2
+
+# R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
+simde-variant-check:
+	sh tools/simde_variant_check.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)

@@ -27,8 +27,8 @@ done
 # The front end names R's folders; point them into the root. The check on
 # /usr/lib/R at its top would otherwise switch to the host's R.
 for front in "$rhome/bin/R" "$root/usr/bin/R"; do
-  sed -i -e "s|^R_HOME_DIR=/usr/lib/R\$|R_HOME_DIR=$rhome|" \
-    -e "s|^\\(R_[A-Z]*_DIR\\)=/usr/share/R/|\\1=$root/usr/share/R/|" "$front"
+  sed -i -e "s|^R_HOME_DIR=.*|R_HOME_DIR=$rhome|" \
+    -e "s|^\\(R_[A-Z]*_DIR\\)=.*/usr/share/R/|\\1=$root/usr/share/R/|" "$front"
 done
 
 # The kernel cannot run arm64 programs here (no binfmt), so each program R
