@@ -164,3 +164,72 @@ downstream-check: $(SO)
 	  $(BUILD)/downstream/VantrelDownstream
 	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
 	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
+
+# --- aarch64 under qemu-aarch64: cross-built, run by an emulated arm64 R -------
+# The arm64 Debian root lives outside the clone, so a fresh clone reuses it.
+ARM64_ROOT     := $(or $(VANTREL_CACHE),$(HOME)/.cache/vantrel)/arm64-root
+ARM64          := $(BUILD)/arm64
+ARM64_R        := $(ARM64_ROOT)/usr/lib/R/bin/R
+ARM64_CXX      := aarch64-linux-gnu-g++
+ARM64_RUN      := qemu-aarch64 -L $(ARM64_ROOT)
+ARM64_LIBDIR   := $(ARM64_ROOT)/usr/lib/aarch64-linux-gnu
+ARM64_OBJECTS  := $(addprefix $(ARM64)/pkg/src/,$(OBJECTS))
+ARM64_FLAGS    := -std=c++17 -O1 -g -Wall -Wextra -Isrc -Iinst/include -DVTL_BUILDING \
+                  -I$(ARM64)/include -I$(ARM64_ROOT)/usr/share/R/include \
+                  -DVTL_R_HOME='"$(ARM64_ROOT)/usr/lib/R"'
+# Named by path: a -L into the root would hand the linker the root's libc.so script.
+ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a -lpthread -L$(ARM64_ROOT)/usr/lib/R/lib -lR \
+                  -Wl,-rpath,$(ARM64_ROOT)/usr/lib/R/lib \
+                  -Wl,-rpath-link,$(ARM64_LIBDIR):$(ARM64_ROOT)/lib/aarch64-linux-gnu
+
+.PHONY: arm64-root arm64-install arm64-r-test arm64-native-test arm64-isa-check arm64-check \
+        arm64-r-check simde-variant-check
+
+arm64-root:
+	sh tools/arm64/make_root.sh $(ARM64_ROOT)
+
+# Leaves in $(ARM64) the cross compilers' Makevars, the headers folder and
+# the objects R built, which the native tests link.
+arm64-install: arm64-root
+	sh tools/arm64/install.sh $(ARM64_ROOT) $(ARM64)
+
+# The 4 GiB test alone would take about 96 s under the emulator: skipped here.
+arm64-r-test: arm64-install
+	@echo "arm64: the 4 GiB test is skipped under emulation"
+	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(ARM64)/lib $(ARM64_R) --vanilla \
+	  --no-echo -e $(RUN_TESTTHAT)
+
+$(ARM64)/native_test: $(TEST_SRCS) tests/native/*.h arm64-install
+	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(TEST_SRCS) $(ARM64_OBJECTS) $(ARM64_LIBS)
+
+$(ARM64)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/main.cpp \
+                              arm64-install
+	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(filter %.cpp,$^) $(ARM64_OBJECTS) $(ARM64_LIBS)
+
+arm64-native-test: $(ARM64)/native_test $(ARM64)/fresh_dispatch_test
+	sh tools/run_native_tests.sh $(ARM64) $(ARM64_RUN)
+
+arm64-isa-check: arm64-install
+	sh tools/arm64/check_neon.sh $(ARM64)/lib/Vantrel/libs/Vantrel.so
+
+# R CMD check of the built tarball by the emulated R; about 2.5 minutes.
+arm64-r-check: arm64-install
+	rm -rf $(ARM64)/check && mkdir -p $(ARM64)/check
+	cd $(ARM64)/check && $(R) CMD build --no-manual $(CURDIR)
+	cd $(ARM64)/check && R_MAKEVARS_USER=$(CURDIR)/$(ARM64)/Makevars $(RCHECK_ENV) \
+	  $(ARM64_R) CMD check --as-cran --no-manual Vantrel_*.tar.gz
+	sh tools/check_rcheck_log.sh $(ARM64)/check/Vantrel.Rcheck/00check.log
+
+# Everything above but the R CMD check, timed: about 2.5 minutes with the
+# root already made, one more to make it.
+arm64-check:
+	@start=$$(date +%s); \
+	$(MAKE) --no-print-directory arm64-r-test arm64-native-test arm64-isa-check && \
+	echo "arm64-check passed in $$(( $$(date +%s) - start )) s"
+
+# --- other SIMDe headers ------------------------------------------------------
+SIMDE_VARIANT ?= 0.8.2
+
+# R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
+simde-variant-check:
+	sh tools/simde_variant_check.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)

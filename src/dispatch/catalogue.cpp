@@ -21,13 +21,19 @@ int always_supported(void)
 #define X86_ONLY(symbol) nullptr
 #endif
 
+#if defined(VTL_AARCH64)
+#define AARCH64_ONLY(symbol) symbol
+#else
+#define AARCH64_ONLY(symbol) nullptr
+#endif
+
 const backend_entry backend_catalogue[BACKEND_COUNT] = {
     {"scalar", count_nonzero_scalar, always_supported, nullptr},
     {"sse2", X86_ONLY(count_nonzero_sse2), vtl_cpu_has_sse2, X86_ONLY(&simde_native_sse2)},
     {"sse41", X86_ONLY(count_nonzero_sse41), vtl_cpu_has_sse41, X86_ONLY(&simde_native_sse41)},
     {"avx2", X86_ONLY(count_nonzero_avx2), vtl_cpu_has_avx2, X86_ONLY(&simde_native_avx2)},
     {"avx512", X86_ONLY(count_nonzero_avx512), vtl_cpu_has_avx512, X86_ONLY(&simde_native_avx512)},
-    {"neon", nullptr, vtl_cpu_has_neon, nullptr},
+    {"neon", AARCH64_ONLY(count_nonzero_neon), vtl_cpu_has_neon, AARCH64_ONLY(&simde_native_neon)},
 };
 
 const char *const backend_preference[BACKEND_COUNT] = {"avx512", "avx2", "sse41",

@@ -8,7 +8,7 @@ const char *vtl_target_arch(void)
 {
 #if defined(VTL_X86_64)
     return "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#elif defined(VTL_AARCH64)
     return "aarch64";
 #else
     return "unknown";
@@ -32,7 +32,7 @@ const char *vtl_target_os(void)
 // to probe.
 int vtl_cpu_has_neon(void)
 {
-#if defined(__aarch64__) || defined(_M_ARM64)
+#if defined(VTL_AARCH64)
     return 1;
 #else
     return 0;

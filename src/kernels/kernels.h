@@ -32,6 +32,10 @@ extern const int simde_native_sse41;
 extern const int simde_native_avx2;
 extern const int simde_native_avx512;
 #endif
+#if defined(VTL_AARCH64)
+size_t count_nonzero_neon(const uint8_t *data, size_t n);
+extern const int simde_native_neon;
+#endif
 
 // Version text of the SIMDe headers the kernels were built with, and the
 // upstream commit of that release when the build knows it, else "unknown".

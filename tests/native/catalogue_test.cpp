@@ -1,9 +1,28 @@
-// The name functions against the catalogue, as one table of names.
-#include <gtest/gtest.h>
+// The name functions against the catalogue, as one table of names, and the
+// target and SIMDe build the library reports, from what the compiler was
+// given for this build.
+#include <cctype>
+#include <cstring>
+#include <string>
 
+#include <gtest/gtest.h>
+#include <simde/simde-common.h>
+
+#include "kernels/kernels.h"
 #include "vantrel.h"
 
 namespace {
+
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr int X86 = 1;
+#else
+constexpr int X86 = 0;
+#endif
+#if defined(__aarch64__) || defined(_M_ARM64)
+constexpr int ARM = 1;
+#else
+constexpr int ARM = 0;
+#endif
 
 struct name_case {
     const char *name;
@@ -18,9 +37,9 @@ const name_case name_cases[] = {
     {"AVX2", 0, 0, nullptr},        {"Sse2", 0, 0, nullptr},
     {" sse2", 0, 0, nullptr},       {"sse2 ", 0, 0, nullptr},
     {"sse4.1", 0, 0, nullptr},      {"auto", 0, 0, nullptr},
-    {"scalar", 1, 1, always},       {"sse2", 1, 1, vtl_cpu_has_sse2},
-    {"sse41", 1, 1, vtl_cpu_has_sse41}, {"avx2", 1, 1, vtl_cpu_has_avx2},
-    {"avx512", 1, 1, vtl_cpu_has_avx512}, {"neon", 1, 0, vtl_cpu_has_neon},
+    {"scalar", 1, 1, always},       {"sse2", 1, X86, vtl_cpu_has_sse2},
+    {"sse41", 1, X86, vtl_cpu_has_sse41}, {"avx2", 1, X86, vtl_cpu_has_avx2},
+    {"avx512", 1, X86, vtl_cpu_has_avx512}, {"neon", 1, ARM, vtl_cpu_has_neon},
 };
 
 class BackendNames : public testing::TestWithParam<name_case> {};
@@ -35,16 +54,41 @@ TEST_P(BackendNames, AnswerFromTheCatalogue)
     EXPECT_EQ(vtl_backend_available(c.name), c.compiled && supported);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BackendNames, testing::ValuesIn(name_cases),
-                         [](const testing::TestParamInfo<name_case> &info) {
-                             return "case" + std::to_string(info.index);
-                         });
+// The input spelled out: "null", "empty", "sse2_blank", "sse4_dot_1".
+std::string input_name(const testing::TestParamInfo<name_case> &info)
+{
+    const char *name = info.param.name;
+    if (name == nullptr)
+        return "null";
+    if (*name == '\0')
+        return "empty";
+    std::string out;
+    for (const char *p = name; *p; p++) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            out += *p;
+            continue;
+        }
+        out += out.empty() ? "" : "_";
+        out += *p == ' ' ? "blank" : *p == '.' ? "dot" : "char" + std::to_string(*p & 0xFF);
+        out += p[1] ? "_" : "";
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackendNames, testing::ValuesIn(name_cases), input_name);
 
 TEST(Target, NamesThisBuild)
 {
-    EXPECT_STREQ(vtl_target_arch(), "x86_64");
+    EXPECT_STREQ(vtl_target_arch(), X86 ? "x86_64" : ARM ? "aarch64" : "unknown");
+#if defined(_WIN32)
+    EXPECT_STREQ(vtl_target_os(), "windows");
+#elif defined(__APPLE__)
+    EXPECT_STREQ(vtl_target_os(), "darwin");
+#elif defined(__linux__)
     EXPECT_STREQ(vtl_target_os(), "linux");
-    EXPECT_EQ(vtl_cpu_has_neon(), 0);
+#else
+    EXPECT_STREQ(vtl_target_os(), "unknown");
+#endif
 }
 
 TEST(Probes, AnswerTruthValues)
@@ -55,7 +99,42 @@ TEST(Probes, AnswerTruthValues)
         EXPECT_TRUE(answer == 0 || answer == 1);
         EXPECT_EQ(probe(), answer);
     }
-    EXPECT_EQ(vtl_cpu_has_sse2(), 1); // every x86-64 processor
+}
+
+TEST(Probes, FollowTheTarget)
+{
+    if (X86) {
+        EXPECT_EQ(vtl_cpu_has_sse2(), 1); // every x86-64 processor
+    } else {
+        EXPECT_EQ(vtl_cpu_has_sse2() | vtl_cpu_has_sse41() | vtl_cpu_has_avx2() |
+                      vtl_cpu_has_avx512(),
+                  0);
+    }
+    EXPECT_EQ(vtl_cpu_has_neon(), ARM); // Advanced SIMD: every AArch64 processor
+}
+
+TEST(Simde, VersionIsTheHeadersOwn)
+{
+    const std::string version = std::to_string(SIMDE_VERSION_MAJOR) + "." +
+                                std::to_string(SIMDE_VERSION_MINOR) + "." +
+                                std::to_string(SIMDE_VERSION_MICRO);
+    EXPECT_EQ(simde_version_text(), version);
+}
+
+TEST(Simde, CommitIsFullOrUnknown)
+{
+    const std::string commit = simde_commit_text();
+    if (commit != "unknown") {
+        ASSERT_EQ(commit.size(), 40u) << commit;
+        EXPECT_EQ(commit.find_first_not_of("0123456789abcdef"), std::string::npos) << commit;
+    }
+}
+
+TEST(Simde, Release074HasItsUpstreamCommit)
+{
+    if (SIMDE_VERSION != HEDLEY_VERSION_ENCODE(0, 7, 4))
+        GTEST_SKIP() << "built with SIMDe " << simde_version_text();
+    EXPECT_STREQ(simde_commit_text(), "7e70d02dda84bdfb1e97777bdb9622f3f29682b4");
 }
 
 } // namespace

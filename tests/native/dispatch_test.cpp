@@ -23,6 +23,14 @@ const std::string long_name(4000, 'x');
 // R cuts error messages at its default warning.length of 1000 bytes, NUL included.
 constexpr size_t R_MESSAGE_LIMIT = 999;
 
+bool compiled_here(const char *name)
+{
+    for (const backend_kernel &b : all_kernels)
+        if (std::string(b.name) == name)
+            return true;
+    return false;
+}
+
 std::vector<refusal_case> refusal_cases()
 {
     std::vector<refusal_case> cases = {
@@ -33,12 +41,14 @@ std::vector<refusal_case> refusal_cases()
         {"sse4.1", "unknown SIMD backend 'sse4.1'"},
         {" sse2", "unknown SIMD backend ' sse2'"},
         {"100%s%n", "unknown SIMD backend '100%s%n'"},
-        {"neon", "SIMD backend 'neon' was not compiled into this build"},
         {long_name.c_str(), "unknown SIMD backend '" + long_name + "'"},
         {"\xff\xfe\x80", "unknown SIMD backend '\xff\xfe\x80'"},
     };
-    for (const char *name : {"sse41", "avx2", "avx512"})
-        if (!vtl_backend_cpu_supported(name))
+    for (const char *name : {"sse2", "sse41", "avx2", "avx512", "neon"})
+        if (!compiled_here(name))
+            cases.push_back({name, std::string("SIMD backend '") + name +
+                                       "' was not compiled into this build"});
+        else if (!vtl_backend_cpu_supported(name))
             cases.push_back({name, std::string("SIMD backend '") + name +
                                        "' is not supported on this CPU/runtime"});
     return cases;
@@ -46,13 +56,14 @@ std::vector<refusal_case> refusal_cases()
 
 TEST(SetBackend, RefusesWithExactMessageAndChangesNothing)
 {
+    const backend_kernel forced = forced_kernel();
     for (const refusal_case &c : refusal_cases()) {
-        vtl_set_backend("sse2");
+        vtl_set_backend(forced.name);
         EXPECT_EQ(r_error_message(vtl_set_backend, c.name), c.message.substr(0, R_MESSAGE_LIMIT))
             << "name " << (c.name ? c.name : "(null)");
-        EXPECT_STREQ(vtl_requested_backend(), "sse2");
-        EXPECT_STREQ(vtl_selected_backend(), "sse2");
-        EXPECT_EQ(count_impl, count_nonzero_sse2);
+        EXPECT_STREQ(vtl_requested_backend(), forced.name);
+        EXPECT_STREQ(vtl_selected_backend(), forced.name);
+        EXPECT_EQ(count_impl, forced.kernel);
     }
 }
 
@@ -108,7 +119,10 @@ std::vector<std::string> split(const std::string &csv)
 
 TEST(BackendLists, AreConsistentAndInCatalogueOrder)
 {
-    EXPECT_STREQ(vtl_compiled_backends_csv(), "scalar,sse2,sse41,avx2,avx512");
+    std::string expected_compiled;
+    for (const backend_kernel &b : all_kernels)
+        expected_compiled += (expected_compiled.empty() ? "" : ",") + std::string(b.name);
+    EXPECT_EQ(vtl_compiled_backends_csv(), expected_compiled);
     const std::vector<std::string> catalogue = {"scalar", "sse2", "sse41", "avx2", "avx512", "neon"};
     const std::vector<std::string> compiled = split(vtl_compiled_backends_csv());
     const std::vector<std::string> supported = split(vtl_cpu_supported_backends_csv());

@@ -11,14 +11,30 @@ struct backend_kernel {
     count_kernel kernel;
 };
 
+// The kernels this build compiles, in catalogue order.
 inline const backend_kernel all_kernels[] = {
-    {"scalar", count_nonzero_scalar}, {"sse2", count_nonzero_sse2},
-    {"sse41", count_nonzero_sse41},   {"avx2", count_nonzero_avx2},
-    {"avx512", count_nonzero_avx512},
+    {"scalar", count_nonzero_scalar},
+#if defined(VTL_X86_64)
+    {"sse2", count_nonzero_sse2},     {"sse41", count_nonzero_sse41},
+    {"avx2", count_nonzero_avx2},     {"avx512", count_nonzero_avx512},
+#endif
+#if defined(VTL_AARCH64)
+    {"neon", count_nonzero_neon},
+#endif
 };
+
+// A kernel to force: the first vector kernel the processor runs, else scalar.
+inline backend_kernel forced_kernel(void)
+{
+    for (const backend_kernel &b : all_kernels)
+        if (b.kernel != count_nonzero_scalar && vtl_backend_available(b.name))
+            return b;
+    return all_kernels[0];
+}
 
 inline backend_kernel expected_auto_backend(void)
 {
+#if defined(VTL_X86_64)
     if (vtl_cpu_has_avx512())
         return {"avx512", count_nonzero_avx512};
     if (vtl_cpu_has_avx2())
@@ -27,6 +43,11 @@ inline backend_kernel expected_auto_backend(void)
         return {"sse41", count_nonzero_sse41};
     if (vtl_cpu_has_sse2())
         return {"sse2", count_nonzero_sse2};
+#endif
+#if defined(VTL_AARCH64)
+    if (vtl_cpu_has_neon())
+        return {"neon", count_nonzero_neon};
+#endif
     return {"scalar", count_nonzero_scalar};
 }
 

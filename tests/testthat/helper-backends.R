@@ -1,11 +1,42 @@
+# The catalogue and the automatic choice's order, as the library defines them.
+catalogue <- c("scalar", "sse2", "sse41", "avx2", "avx512", "neon")
+preference <- c("avx512", "avx2", "sse41", "sse2", "neon", "scalar")
+
+# The vector backends a build for each processor family compiles; every one
+# of them is SIMDe-native with the compilers R uses.
+vector_backends <- list(x86_64 = c("sse2", "sse41", "avx2", "avx512"), aarch64 = "neon")
+
+# The build's target, from R's own idea of its platform (macOS calls the
+# Arm processor arm64).
+build_arch <- function() {
+  arch <- sub("^arm64$", "aarch64", R.version$arch)
+  if (arch %in% names(vector_backends)) arch else "unknown"
+}
+build_os <- function() {
+  os <- tolower(Sys.info()[["sysname"]])
+  if (os %in% c("linux", "darwin", "windows")) os else "unknown"
+}
+build_vector_backends <- function() {
+  backends <- vector_backends[[build_arch()]]
+  if (is.null(backends)) character(0) else backends
+}
+
 # The backends this processor runs, in catalogue order.
 available_backends <- function() simd_info()$available_backends
 
 # What the automatic choice must pick here: the first available backend in
 # order of preference.
-best_backend <- function() {
-  intersect(c("avx512", "avx2", "sse41", "sse2", "neon", "scalar"), available_backends())[1]
+best_backend <- function() intersect(preference, available_backends())[1]
+
+# A backend to force that the automatic choice would not install, so that a
+# silent return to "auto" shows: a vector backend where there is one.
+forced_backend <- function() {
+  others <- setdiff(available_backends(), c("scalar", best_backend()))
+  if (length(others) > 0L) others[1] else "scalar"
 }
+
+# An available backend other than the one given, scalar where it can be.
+another_backend <- function(than) setdiff(c("scalar", available_backends()), than)[1]
 
 # Returns to the automatic choice when the calling test ends.
 local_auto_backend <- function(env = parent.frame()) {

@@ -30,20 +30,23 @@ test_that("bad backend arguments are refused and change nothing", {
     list("", "^backend must be a non-empty string$"),
     list("AVX2", "^unknown SIMD backend 'AVX2'$"),
     list("Auto", "^unknown SIMD backend 'Auto'$"),
-    list("sse4.1", "^unknown SIMD backend 'sse4\\.1'$"),
-    list("neon", "^SIMD backend 'neon' was not compiled into this build$")
+    list("sse4.1", "^unknown SIMD backend 'sse4\\.1'$")
   )
-  for (backend in c("sse41", "avx2", "avx512")) {
-    if (!backend %in% available_backends()) {
-      cases[[length(cases) + 1]] <- list(
-        backend, sprintf("^SIMD backend '%s' is not supported on this CPU/runtime$", backend))
-    }
+  info <- simd_info()
+  for (backend in setdiff(catalogue, info$compiled_backends)) {
+    cases[[length(cases) + 1]] <- list(
+      backend, sprintf("^SIMD backend '%s' was not compiled into this build$", backend))
   }
-  simd_set_backend("sse2")
+  for (backend in setdiff(info$compiled_backends, info$available_backends)) {
+    cases[[length(cases) + 1]] <- list(
+      backend, sprintf("^SIMD backend '%s' is not supported on this CPU/runtime$", backend))
+  }
+  forced <- forced_backend()
+  simd_set_backend(forced)
   for (case in cases) {
     expect_error(simd_set_backend(case[[1]]), case[[2]], label = deparse(case[[1]]))
     info <- simd_info()
-    expect_identical(c(info$requested_backend, info$selected_backend), c("sse2", "sse2"))
+    expect_identical(c(info$requested_backend, info$selected_backend), c(forced, forced))
   }
 })
 
@@ -66,35 +69,39 @@ test_that("refusals quote hostile names as given", {
 
 test_that("with_simd_backend forces a backend and restores the request", {
   local_auto_backend()
-  simd_set_backend("sse2")
-  expect_identical(with_simd_backend("scalar", simd_backend()), "scalar")
-  expect_identical(simd_backend(), "sse2")
-  expect_error(with_simd_backend("scalar", stop("boom")), "^boom$")
-  expect_identical(simd_info()$requested_backend, "sse2")
+  forced <- forced_backend()
+  inner <- another_backend(forced)
+  simd_set_backend(forced)
+  expect_identical(with_simd_backend(inner, simd_backend()), inner)
+  expect_identical(simd_backend(), forced)
+  expect_error(with_simd_backend(inner, stop("boom")), "^boom$")
+  expect_identical(simd_info()$requested_backend, forced)
   simd_set_backend("auto")
   best <- simd_backend()
-  with_simd_backend("scalar", NULL)
+  with_simd_backend(another_backend(best), NULL)
   expect_identical(simd_info()$requested_backend, "auto")
   expect_identical(simd_backend(), best)
 })
 
 test_that("with_simd_backend leaves the state alone when the name is refused", {
   local_auto_backend()
-  simd_set_backend("sse2")
+  forced <- forced_backend()
+  simd_set_backend(forced)
   expect_error(with_simd_backend("AVX2", stop("never run")), "^unknown SIMD backend 'AVX2'$")
-  expect_identical(simd_backend(), "sse2")
+  expect_identical(simd_backend(), forced)
 })
 
 test_that("a fresh process selects automatically on first use", {
   skip_on_cran()
   # The new process judges by its own probes: under valgrind this process
   # sees a different processor than its children do.
-  best <- 'intersect(c("avx512", "avx2", "sse41", "sse2", "neon", "scalar"), i$available_backends)[1]'
+  best <- paste0("intersect(", paste(deparse(preference), collapse = ""),
+                 ", i$available_backends)[1]")
   first_backend <- run_in_fresh_r(paste0(
     "library(Vantrel); b <- simd_backend(); i <- simd_info(); cat(b, ", best, ")"))
   fields <- strsplit(first_backend, " ")[[1]]
   expect_identical(fields, c(fields[2], fields[2]))
-  expect_true(fields[1] %in% c("avx512", "avx2", "sse41", "sse2", "scalar"))
+  expect_true(fields[1] %in% c("scalar", build_vector_backends()))
   first_report <- run_in_fresh_r(paste0(
     "library(Vantrel); i <- simd_info(); cat(i$requested_backend, i$selected_backend, ", best, ")"))
   fields <- strsplit(first_report, " ")[[1]]

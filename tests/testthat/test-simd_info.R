@@ -17,23 +17,38 @@ test_that("the report has its 16 names in order with their types", {
   expect_true(all(lengths(info[scalars]) == 1L))
 })
 
-test_that("the report describes this x86-64 build", {
+test_that("the report describes the build it runs on", {
   info <- simd_info()
   expect_identical(info$dispatch_mode, "single-shlib-function-pointer")
-  expect_identical(info$compiled_backends, c("scalar", "sse2", "sse41", "avx2", "avx512"))
-  expect_identical(info$simde_native_backends, c("sse2", "sse41", "avx2", "avx512"))
-  expect_identical(info$target_arch, "x86_64")
-  expect_identical(info$target_os, "linux")
-  expect_identical(info$simde_version, "0.7.4")
+  expect_identical(info$compiled_backends, c("scalar", build_vector_backends()))
+  expect_identical(info$simde_native_backends, build_vector_backends())
+  expect_identical(info$target_arch, build_arch())
+  expect_identical(info$target_os, build_os())
+  x86 <- c(info$cpu_sse2, info$cpu_sse41, info$cpu_avx2, info$cpu_avx512)
+  if (build_arch() == "x86_64") {
+    expect_true(info$cpu_sse2) # every x86-64 processor
+  } else {
+    expect_identical(x86, rep(FALSE, 4))
+  }
+  expect_identical(info$cpu_neon, build_arch() == "aarch64")
+})
+
+test_that("the SIMDe version is x.y.z with a full commit or none", {
+  info <- simd_info()
+  expect_match(info$simde_version, "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+  expect_match(info$simde_commit, "^([0-9a-f]{40}|unknown)$")
+})
+
+test_that("SIMDe 0.7.4 is reported with its upstream commit", {
+  info <- simd_info()
+  skip_if(info$simde_version != "0.7.4", paste("built with SIMDe", info$simde_version))
   expect_identical(info$simde_commit, "7e70d02dda84bdfb1e97777bdb9622f3f29682b4")
-  expect_false(info$cpu_neon)
 })
 
 test_that("the backend sets agree with the processor flags", {
   info <- simd_info()
   flags <- c(sse2 = info$cpu_sse2, sse41 = info$cpu_sse41, avx2 = info$cpu_avx2,
              avx512 = info$cpu_avx512, neon = info$cpu_neon)
-  catalogue <- c("scalar", "sse2", "sse41", "avx2", "avx512", "neon")
   expect_identical(info$cpu_supported_backends,
                    catalogue[catalogue %in% c("scalar", names(flags)[flags])])
   expect_identical(info$available_backends,
@@ -42,22 +57,33 @@ test_that("the backend sets agree with the processor flags", {
 
 test_that("the report follows a forced backend and never changes the selection", {
   local_auto_backend()
-  simd_set_backend("sse2")
+  forced <- forced_backend()
+  simd_set_backend(forced)
   info <- simd_info()
-  expect_identical(c(info$requested_backend, info$selected_backend), c("sse2", "sse2"))
-  expect_identical(simd_backend(), "sse2")
+  expect_identical(c(info$requested_backend, info$selected_backend), c(forced, forced))
+  expect_identical(simd_backend(), forced)
 })
 
 test_that("the print method shows an aligned summary", {
   local_auto_backend()
-  simd_set_backend("sse2")
-  out <- capture.output(printed <- print(simd_info()))
+  forced <- forced_backend()
+  simd_set_backend(forced)
+  info <- simd_info()
+  out <- capture.output(printed <- print(info))
   expect_s3_class(printed, "vantrel_simd_info")
   expect_identical(out[1], "Vantrel SIMD dispatch (single-shlib-function-pointer)")
-  expect_identical(out[2:3], c("  requested  sse2", "  selected   sse2"))
-  expect_identical(out[4], "  compiled   scalar sse2 sse41 avx2 avx512")
-  expect_match(out[10], "^  SIMDe      0\\.7\\.4 \\(7e70d02\\)$")
+  expect_identical(out[2:3], paste(c("  requested ", "  selected  "), forced))
+  expect_identical(out[4], paste(c("  compiled  ", info$compiled_backends), collapse = " "))
+  expect_identical(out[9], paste0("  target     ", build_arch(), "-", build_os()))
+  commit <- if (info$simde_commit == "unknown") "commit unknown" else substr(info$simde_commit, 1, 7)
+  expect_identical(out[10], sprintf("  SIMDe      %s (%s)", info$simde_version, commit))
   expect_length(out, 10)
+})
+
+test_that("the print method shows SIMDe 0.7.4 with its short commit", {
+  info <- simd_info()
+  skip_if(info$simde_version != "0.7.4", paste("built with SIMDe", info$simde_version))
+  expect_identical(capture.output(print(info))[10], "  SIMDe      0.7.4 (7e70d02)")
 })
 
 test_that("the print method names empty sets and unknown commits", {

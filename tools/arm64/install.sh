@@ -1,0 +1,35 @@
+#!/bin/sh
+# Cross-compiles the package for aarch64 and installs it with the emulated
+# arm64 R: the compilers come from an R_MAKEVARS_USER file, everything else
+# (configure, the install, the test load) is the arm64 R's own doing.
+# Usage: install.sh ROOT_DIR OUT_DIR   (the library goes to OUT_DIR/lib)
+set -eu
+root=$1
+out=$2
+mkdir -p "$out/include" "$out/lib"
+out=$(cd "$out" && pwd)
+
+# Only these headers of the root: its C library headers would shadow the
+# cross compiler's own.
+for dir in simde gtest; do
+  ln -sfn "$root/usr/include/$dir" "$out/include/$dir"
+done
+
+cross=aarch64-linux-gnu
+cat >"$out/Makevars" <<MAKEVARS
+CC = $cross-gcc
+CXX = $cross-g++ -std=gnu++14
+CXX11 = $cross-g++
+CXX14 = $cross-g++
+CXX17 = $cross-g++
+CXX20 = $cross-g++
+SHLIB_CXXLD = $cross-g++
+CPPFLAGS = -I$out/include
+MAKEVARS
+
+# R builds in the source folder: give it a copy, so the host's objects in
+# src/ stay as they are.
+rm -rf "$out/pkg" && mkdir "$out/pkg"
+tar -cf - --exclude=./build --exclude=./.git --exclude='*.o' --exclude='*.so' . |
+  tar -xf - -C "$out/pkg"
+R_MAKEVARS_USER="$out/Makevars" "$root/usr/lib/R/bin/R" CMD INSTALL --library="$out/lib" "$out/pkg"
