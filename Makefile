@@ -112,3 +112,10 @@ bench: deps $(BUILD)/bench_kernels
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
+
+# --- help pages -----------------------------------------------------------------
+# Rendered help shows no raw markdown and every export has an example; the
+# examples run against the installed package and their times are printed.
+.PHONY: docs-check
+docs-check: install
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .
