@@ -77,7 +77,7 @@ with_simd_backend <- function(backend, code) {
 
 # Installs `backend`; a refusal is an error of `user_call`.
 set_backend <- function(backend, user_call) {
-  call_routine(RC_simd_set_backend, backend, call = user_call,
+  call_routine(.Call(RC_simd_set_backend, backend), call = user_call,
                explain = explain_backend(backend))
 }
 

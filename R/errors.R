@@ -2,10 +2,11 @@
 # exported function that works through another passes its sys.call() down,
 # so the error names what the user typed rather than an internal helper.
 
-# Calls a .Call routine. A refusal keeps the routine's message as its first
-# line, followed by the lines `explain(message)` adds, and names `call`.
-call_routine <- function(routine, ..., call, explain = function(message) NULL) {
-  tryCatch(.Call(routine, ...), error = function(e) {
+# Evaluates `routine_call`, a .Call. A refusal keeps the routine's message as
+# its first line, followed by the lines `explain(message)` adds, and names
+# `call`.
+call_routine <- function(routine_call, call, explain) {
+  tryCatch(routine_call, error = function(e) {
     message <- conditionMessage(e)
     stop(simpleError(paste(c(message, explain(message)), collapse = "\n"), call))
   })
