@@ -3,8 +3,8 @@
 #' Counts a buffer of each size in `bytes` under every backend this
 #' processor runs, and with base R's `sum(x != as.raw(0))` for reference.
 #' Each timing is a round that repeats the count until it has lasted at
-#' least 5 ms, so that the clock resolves it; `times` rounds give the median
-#' and the spread. The previous backend request is restored afterwards.
+#' least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
+#' it; `times` rounds give the median and the spread. The previous backend request is restored afterwards.
 #'
 #' The buffer holds a fixed pattern, about half of its bytes zero, that
 #' repeats only every 65521 bytes; making it uses no random numbers, so
@@ -25,7 +25,8 @@
 #'   `gb_per_s_low` and `gb_per_s_high` its first and third quartiles;
 #'   `vs_base_r`, the median speed relative to base R's; `timed_bytes`, the
 #'   bytes of one timed count (for base R at large sizes, the first MiB).
-#'   It has `print()` and `plot()` methods.
+#'   Its attributes `times` and `round_seconds` record the rounds and their
+#'   least length. It has `print()` and `plot()` methods.
 #' @seealso [plot.vantrel_benchmark()] for the plot.
 #' @export
 #' @examples
@@ -36,13 +37,15 @@ simd_benchmark <- function(bytes = 2^c(12, 16, 20, 24), times = 9) {
   problem <- c(sizes_problem(bytes), rounds_problem(times))
   if (length(problem) > 0L) stop(problem[[1L]])
   backends <- .Call(RC_simd_info)$available_backends
-  rows <- lapply(bytes, benchmark_size, backends = backends, times = times)
+  min_seconds <- max(0.005, 100 * clock_tick())
+  rows <- lapply(bytes, benchmark_size, backends = backends, times = times,
+                 min_seconds = min_seconds)
   result <- do.call(rbind, rows)
   rownames(result) <- NULL
-  structure(result, class = c("vantrel_benchmark", "data.frame"), times = times)
+  structure(result, class = c("vantrel_benchmark", "data.frame"), times = times,
+            round_seconds = min_seconds)
 }
 
-round_seconds <- 0.005
 base_r_bytes <- 2^20
 
 # Why `bytes` cannot be used, or NULL.
@@ -95,13 +98,13 @@ max_buffer_bytes <- function() {
 }
 
 # The rows for one size: each backend, then base R on at most base_r_bytes.
-benchmark_size <- function(size, backends, times) {
+benchmark_size <- function(size, backends, times, min_seconds) {
   x <- benchmark_bytes(size)
   rows <- lapply(backends, function(backend) {
-    benchmark_row(backend, size, backend_seconds(backend, x, times), size)
+    benchmark_row(backend, size, backend_seconds(backend, x, times, min_seconds), size)
   })
   sample <- if (size > base_r_bytes) benchmark_bytes(base_r_bytes) else x
-  per_byte <- time_counts(count_with_base_r, sample, times) / length(sample)
+  per_byte <- time_counts(count_with_base_r, sample, times, min_seconds) / length(sample)
   rows <- c(rows, list(benchmark_row("base R", size, per_byte * size, length(sample))))
   result <- do.call(rbind, rows)
   result$vs_base_r <- result$gb_per_s / result$gb_per_s[nrow(result)]
@@ -109,9 +112,9 @@ benchmark_size <- function(size, backends, times) {
            "vs_base_r", "timed_bytes")]
 }
 
-backend_seconds <- function(backend, x, times) {
+backend_seconds <- function(backend, x, times, min_seconds) {
   local_simd_backend(backend)
-  time_counts(count_nonzero, x, times)
+  time_counts(count_nonzero, x, times, min_seconds)
 }
 
 count_with_base_r <- function(x) sum(x != as.raw(0))
@@ -125,14 +128,34 @@ benchmark_row <- function(backend, size, seconds, timed_bytes) {
 }
 
 # Seconds per call of count(x) in each of `times` rounds; a round repeats
-# the call as often as it takes to last round_seconds.
-time_counts <- function(count, x, times) {
+# the call as often as it takes to last `min_seconds`.
+time_counts <- function(count, x, times, min_seconds) {
   reps <- 1
-  while (time_reps(count, x, reps) < round_seconds) reps <- reps * 2
+  while (time_reps(count, x, reps) < min_seconds) reps <- reps * 2
   vapply(seq_len(times), function(i) time_reps(count, x, reps) / reps, numeric(1))
 }
 
-# Sys.time() resolves microseconds; proc.time() only milliseconds.
+# The smallest step Sys.time() takes here, the least of three whole steps
+# (a busy host only lengthens one): a microsecond or less on most systems,
+# but coarser clocks exist.
+clock_tick <- function() {
+  next_reading <- function(after) {
+    repeat {
+      now <- as.double(Sys.time())
+      if (now > after) return(now)
+    }
+  }
+  edge <- next_reading(as.double(Sys.time()))
+  steps <- numeric(3)
+  for (i in seq_along(steps)) {
+    following <- next_reading(edge)
+    steps[i] <- following - edge
+    edge <- following
+  }
+  min(steps)
+}
+
+# Sys.time() resolves finer than proc.time(), which counts milliseconds.
 time_reps <- function(count, x, reps) {
   start <- as.double(Sys.time())
   for (i in seq_len(reps)) count(x)
@@ -160,7 +183,7 @@ size_label <- function(bytes) {
 #' @export
 print.vantrel_benchmark <- function(x, ...) {
   cat(sprintf("Vantrel benchmark: GB/s, median of %d rounds of at least %g ms (quartiles)\n",
-              attr(x, "times"), round_seconds * 1000))
+              attr(x, "times"), signif(attr(x, "round_seconds") * 1000, 3)))
   first <- !duplicated(x$bytes)
   lines <- sprintf("%9s  %-7s %8.2f  %8.2f - %-8.2f %8.1fx",
                    ifelse(first, size_label(x$bytes), ""), x$backend, x$gb_per_s,

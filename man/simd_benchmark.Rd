@@ -21,14 +21,15 @@ count; \code{gb_per_s}, the median speed in 10^9 bytes per second, with
 \code{gb_per_s_low} and \code{gb_per_s_high} its first and third quartiles;
 \code{vs_base_r}, the median speed relative to base R's; \code{timed_bytes}, the
 bytes of one timed count (for base R at large sizes, the first MiB).
-It has \code{print()} and \code{plot()} methods.
+Its attributes \code{times} and \code{round_seconds} record the rounds and their
+least length. It has \code{print()} and \code{plot()} methods.
 }
 \description{
 Counts a buffer of each size in \code{bytes} under every backend this
 processor runs, and with base R's \code{sum(x != as.raw(0))} for reference.
 Each timing is a round that repeats the count until it has lasted at
-least 5 ms, so that the clock resolves it; \code{times} rounds give the median
-and the spread. The previous backend request is restored afterwards.
+least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
+it; \code{times} rounds give the median and the spread. The previous backend request is restored afterwards.
 }
 \details{
 The buffer holds a fixed pattern, about half of its bytes zero, that

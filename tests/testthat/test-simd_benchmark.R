@@ -52,6 +52,8 @@ test_that("the result has one row per backend and size, base R last", {
   expect_identical(result$bytes, rep(c(64, 4096), each = length(rows)))
   expect_identical(result$timed_bytes, result$bytes)
   expect_identical(result$vs_base_r[result$backend == "base R"], c(1, 1))
+  expect_identical(attr(result, "times"), 3)
+  expect_gte(attr(result, "round_seconds"), 0.005)
   expect_true(all(is.finite(result$seconds) & result$seconds > 0))
   expect_true(all(result$gb_per_s_low <= result$gb_per_s & result$gb_per_s <= result$gb_per_s_high))
   # The median of an odd number of rounds is one round: speed and time agree.
@@ -103,7 +105,7 @@ test_that("print shows one line per row and plot draws", {
   result <- simd_benchmark(bytes = c(64, 2^21), times = 1)
   out <- capture.output(printed <- print(result))
   expect_identical(printed, result)
-  expect_match(out[1], "^Vantrel benchmark: GB/s, median of 1 rounds of at least 5 ms")
+  expect_match(out[1], "^Vantrel benchmark: GB/s, median of 1 rounds of at least [0-9.]+ ms")
   expect_match(out[3], "^ +64 B  scalar ")
   expect_match(out[3 + nrow(result) / 2], "^ +2 MiB  scalar ")
   expect_identical(out[length(out)], "base R timed on the first 1 MiB of larger buffers")
