@@ -44,7 +44,8 @@ simd_set_backend <- function(backend) {
 #' when the frame `.local_envir` exits, normally or by an error.
 #' `with_simd_backend()` does the same around one block of code. Restoring
 #' `"auto"` runs the automatic choice again. A refused name changes nothing
-#' and schedules nothing.
+#' and schedules nothing. Called at top level, where no frame exits,
+#' `local_simd_backend()` forces the backend for the rest of the session.
 #'
 #' @inheritParams simd_set_backend
 #' @param .local_envir The frame whose exit restores the request; by default

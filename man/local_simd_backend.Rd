@@ -28,7 +28,8 @@ backend name), invisibly. \code{with_simd_backend()}: the value of \code{code}.
 when the frame \code{.local_envir} exits, normally or by an error.
 \code{with_simd_backend()} does the same around one block of code. Restoring
 \code{"auto"} runs the automatic choice again. A refused name changes nothing
-and schedules nothing.
+and schedules nothing. Called at top level, where no frame exits,
+\code{local_simd_backend()} forces the backend for the rest of the session.
 }
 \examples{
 x <- as.raw(c(0, 7, 0, 9))
