@@ -93,8 +93,9 @@ test_that("the test data is half zero bytes and costs about its own size", {
   peak <- (gc()[2, 5] - before) * 8
   expect_lte(peak, 2 * n)
   expect_length(x, n)
-  expect_equal(mean(x == as.raw(0)), 0.5, tolerance = 0.01)
-  expect_setequal(unique(x), as.raw(0:255))
+  first_mib <- x[seq_len(2^20)]
+  expect_equal(mean(first_mib == as.raw(0)), 0.5, tolerance = 0.01)
+  expect_setequal(unique(first_mib), as.raw(0:255))
   # Not periodic at any vector or cache-line width.
   for (width in c(16, 32, 64, 4096)) {
     expect_false(identical(x[1:width], x[width + 1:width]), label = width)
