@@ -233,3 +233,10 @@ SIMDE_VARIANT ?= 0.8.2
 # R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
 simde-variant-check:
 	sh tools/simde_variant_check.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
+
+# --- help pages -----------------------------------------------------------------
+# Rendered help shows no raw markdown and every export has an example; the
+# examples run against the installed package and their times are printed.
+.PHONY: docs-check
+docs-check: install
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .

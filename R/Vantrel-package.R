@@ -26,11 +26,26 @@
 #' [simd_set_backend()] installs a backend by name, for the whole R
 #' process, after checking that it is compiled in and that the processor
 #' runs it; `"auto"` probes again and returns to the automatic choice.
-#' [with_simd_backend()] forces one for a block of code only.
+#' [local_simd_backend()] forces one until the calling function returns,
+#' [with_simd_backend()] for a block of code only.
 #' [simd_info()] reports what was requested and what is installed.
 #'
+#' @section Options:
+#' \describe{
+#'   \item{`vantrel.backend`}{A backend name, read once when the package
+#'     loads, that forces that backend for the whole session as
+#'     [simd_set_backend()] would: for reproducing a result on one kernel,
+#'     or comparing kernels across sessions. Set it before Vantrel is
+#'     loaded, for instance in `.Rprofile`:
+#'     `options(vantrel.backend = "sse2")`. A value that is refused gives one
+#'     warning and leaves the automatic choice. Changing the option later
+#'     has no effect; call [simd_set_backend()] instead. The native library
+#'     itself reads no option and no environment variable.}
+#' }
+#'
 #' The same functions are exported to other native code through the C
-#' interface declared in `include/vantrel.h` of the installed package.
+#' interface declared in `include/vantrel.h` of the installed package;
+#' `vignette("vantrel")` shows how another package calls it.
 #'
 #' @keywords internal
 #' @useDynLib Vantrel, .registration = TRUE

@@ -1,43 +1,230 @@
-#' Time every available backend
+#' Time every available backend beside base R
 #'
-#' Counts one random buffer (about half of its bytes zero) `times` times
-#' under each backend this processor runs, and restores the previous
-#' request afterwards.
+#' Counts a buffer of each size in `bytes` under every backend this
+#' processor runs, and with base R's `sum(x != as.raw(0))` for reference.
+#' Each timing is a round that repeats the count until it has lasted at
+#' least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
+#' it; `times` rounds give the median and the spread. The previous backend request is restored afterwards.
 #'
-#' @param bytes Size of the buffer in bytes.
-#' @param times How many counts to time per backend.
-#' @return A data frame with one row per backend: `backend`, `seconds` (the
-#'   median time of one count), `gb_per_s` (10^9 bytes per second) and
-#'   `vs_scalar` (speed relative to the `"scalar"` backend).
+#' The buffer holds a fixed pattern, about half of its bytes zero, that
+#' repeats only every 65521 bytes; making it uses no random numbers, so
+#' `.Random.seed` is left as it was. At small sizes the times include R's
+#' cost of calling a function, about a third of a microsecond, which is
+#' what a count from R costs. Base R allocates a logical vector four times
+#' the size of its input, so it is timed on the first MiB of larger
+#' buffers.
+#'
+#' @param bytes Buffer sizes in bytes: whole numbers from 1 to 4 GiB (or to
+#'   a quarter of the physical memory, where R can read it and it is less).
+#' @param times How many rounds to time for each backend and size: a whole
+#'   number of at least 1.
+#' @return A data frame of class `"vantrel_benchmark"`, one block of rows
+#'   per size in the order given, one row per backend and a last row
+#'   `"base R"`: `bytes`; `backend`; `seconds`, the median time of one
+#'   count; `gb_per_s`, the median speed in 10^9 bytes per second, with
+#'   `gb_per_s_low` and `gb_per_s_high` its first and third quartiles;
+#'   `vs_base_r`, the median speed relative to base R's; `timed_bytes`, the
+#'   bytes of one timed count (for base R at large sizes, the first MiB).
+#'   Its attributes `times` and `round_seconds` record the rounds and their
+#'   least length. It has `print()` and `plot()` methods.
+#' @seealso [plot.vantrel_benchmark()] for the plot.
 #' @export
 #' @examples
-#' simd_benchmark(bytes = 2^16, times = 5)
-simd_benchmark <- function(bytes = 2^24, times = 20) {
-  stopifnot(is.numeric(bytes), length(bytes) == 1L, bytes >= 1,
-            is.numeric(times), length(times) == 1L, times >= 1)
-  x <- random_half_zero_bytes(bytes)
-  info <- simd_info()
-  on.exit(simd_set_backend(info$requested_backend), add = TRUE)
-  backends <- info$available_backends
-  seconds <- vapply(backends, function(backend) {
-    simd_set_backend(backend)
-    stats::median(vapply(seq_len(times), function(i) time_count(x), numeric(1)))
-  }, numeric(1))
-  scalar <- seconds[["scalar"]]
-  data.frame(backend = backends, seconds = unname(seconds),
-             gb_per_s = bytes / unname(seconds) / 1e9,
-             vs_scalar = scalar / unname(seconds))
+#' result <- simd_benchmark(bytes = c(4096, 65536), times = 3)
+#' result
+#' plot(result)
+simd_benchmark <- function(bytes = 2^c(12, 16, 20, 24), times = 9) {
+  problem <- c(sizes_problem(bytes), rounds_problem(times))
+  if (length(problem) > 0L) stop(problem[[1L]])
+  backends <- .Call(RC_simd_info)$available_backends
+  min_seconds <- max(0.005, 100 * clock_tick())
+  rows <- lapply(bytes, benchmark_size, backends = backends, times = times,
+                 min_seconds = min_seconds)
+  result <- do.call(rbind, rows)
+  rownames(result) <- NULL
+  structure(result, class = c("vantrel_benchmark", "data.frame"), times = times,
+            round_seconds = min_seconds)
 }
 
-random_half_zero_bytes <- function(bytes) {
-  values <- sample.int(255L, bytes, replace = TRUE)
-  values[stats::runif(bytes) < 0.5] <- 0L
-  as.raw(values)
+base_r_bytes <- 2^20
+
+# Why `bytes` cannot be used, or NULL.
+sizes_problem <- function(bytes) {
+  if (!is.numeric(bytes) || length(bytes) == 0L) {
+    return(paste("bytes must be a number or a vector of numbers, not", describe(bytes)))
+  }
+  bad <- bytes[!is.finite(bytes) | bytes < 1 | bytes != round(bytes)]
+  if (length(bad) > 0L) {
+    return(paste("bytes must be whole numbers of at least 1, not", format(bad[1L], digits = 15)))
+  }
+  limit <- max_buffer_bytes()
+  if (any(bytes > limit)) {
+    return(sprintf("bytes must be at most %s (%s) on this machine, not %s",
+                   format(limit, digits = 15), size_label(limit),
+                   format(max(bytes), digits = 15)))
+  }
+  NULL
 }
 
-# Sys.time() resolves microseconds; proc.time() only milliseconds.
-time_count <- function(x) {
-  start <- Sys.time()
-  count_nonzero(x)
-  as.double(difftime(Sys.time(), start, units = "secs"))
+# Why `times` cannot be used, or NULL.
+rounds_problem <- function(times) {
+  if (!is.numeric(times) || length(times) != 1L) {
+    return(paste("times must be a single number, not", describe(times)))
+  }
+  if (!is.finite(times) || times < 1 || times != round(times)) {
+    return(paste("times must be a whole number of at least 1, not", format(times, digits = 15)))
+  }
+  NULL
+}
+
+# A short description of a rejected argument.
+describe <- function(x) {
+  if (is.null(x) || (is.atomic(x) && length(x) <= 3L)) return(deparse1(x))
+  kind <- class(x)[1L]
+  sprintf("%s %s of length %d", if (grepl("^[aeiou]", kind)) "an" else "a", kind, length(x))
+}
+
+# The benchmark holds one buffer and, between sizes, the one before: at most
+# a quarter of the physical memory where R can read it, and never past 4 GiB,
+# which is far beyond every cache already.
+max_buffer_bytes <- function() {
+  limit <- 2^32
+  if (file.exists("/proc/meminfo")) {
+    total_kib <- as.numeric(sub("^MemTotal: *([0-9]+) kB$", "\\1",
+                                readLines("/proc/meminfo", n = 1L)))
+    if (isTRUE(total_kib > 0)) limit <- min(limit, floor(total_kib * 1024 / 4))
+  }
+  limit
+}
+
+# The rows for one size: each backend, then base R on at most base_r_bytes.
+benchmark_size <- function(size, backends, times, min_seconds) {
+  x <- benchmark_bytes(size)
+  rows <- lapply(backends, function(backend) {
+    benchmark_row(backend, size, backend_seconds(backend, x, times, min_seconds), size)
+  })
+  sample <- if (size > base_r_bytes) benchmark_bytes(base_r_bytes) else x
+  per_byte <- time_counts(count_with_base_r, sample, times, min_seconds) / length(sample)
+  rows <- c(rows, list(benchmark_row("base R", size, per_byte * size, length(sample))))
+  result <- do.call(rbind, rows)
+  result$vs_base_r <- result$gb_per_s / result$gb_per_s[nrow(result)]
+  result[c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low", "gb_per_s_high",
+           "vs_base_r", "timed_bytes")]
+}
+
+backend_seconds <- function(backend, x, times, min_seconds) {
+  local_simd_backend(backend)
+  time_counts(count_nonzero, x, times, min_seconds)
+}
+
+count_with_base_r <- function(x) sum(x != as.raw(0))
+
+benchmark_row <- function(backend, size, seconds, timed_bytes) {
+  rate <- size / seconds / 1e9
+  quartiles <- stats::quantile(rate, c(0.25, 0.75), names = FALSE)
+  data.frame(bytes = size, backend = backend, seconds = stats::median(seconds),
+             gb_per_s = stats::median(rate), gb_per_s_low = quartiles[1L],
+             gb_per_s_high = quartiles[2L], timed_bytes = timed_bytes)
+}
+
+# Seconds per call of count(x) in each of `times` rounds; a round repeats
+# the call as often as it takes to last `min_seconds`.
+time_counts <- function(count, x, times, min_seconds) {
+  reps <- 1
+  while (time_reps(count, x, reps) < min_seconds) reps <- reps * 2
+  vapply(seq_len(times), function(i) time_reps(count, x, reps) / reps, numeric(1))
+}
+
+# The smallest step Sys.time() takes here, the least of three whole steps
+# (a busy host only lengthens one): a microsecond or less on most systems,
+# but coarser clocks exist.
+clock_tick <- function() {
+  next_reading <- function(after) {
+    repeat {
+      now <- as.double(Sys.time())
+      if (now > after) return(now)
+    }
+  }
+  edge <- next_reading(as.double(Sys.time()))
+  steps <- numeric(3)
+  for (i in seq_along(steps)) {
+    following <- next_reading(edge)
+    steps[i] <- following - edge
+    edge <- following
+  }
+  min(steps)
+}
+
+# Sys.time() resolves finer than proc.time(), which counts milliseconds.
+time_reps <- function(count, x, reps) {
+  start <- as.double(Sys.time())
+  for (i in seq_len(reps)) count(x)
+  as.double(Sys.time()) - start
+}
+
+# About half of the bytes are zero and the others spread over 1 to 255, in
+# a quadratic pattern that repeats only every 65521 bytes (a prime, so no
+# vector width or cache line sees it line up). No random numbers are drawn,
+# and only the buffer itself is as large as the buffer.
+benchmark_bytes <- function(n) {
+  period <- 65521
+  j <- seq_len(period) - 1
+  q <- (j * j %% period * 40503 + 7 * j) %% period
+  rep_len(as.raw(ifelse(q < period %/% 2, 0, q %% 255 + 1)), n)
+}
+
+# "4 KiB", "16 MiB": sizes in binary units, three significant digits.
+size_label <- function(bytes) {
+  power <- findInterval(bytes, 1024^(1:4))
+  paste(as.character(signif(bytes / 1024^power, 3)),
+        c("B", "KiB", "MiB", "GiB", "TiB")[power + 1L])
+}
+
+#' @export
+print.vantrel_benchmark <- function(x, ...) {
+  cat(sprintf("Vantrel benchmark: GB/s, median of %d rounds of at least %g ms (quartiles)\n",
+              attr(x, "times"), signif(attr(x, "round_seconds") * 1000, 3)))
+  first <- !duplicated(x$bytes)
+  lines <- sprintf("%9s  %-7s %8.2f  %8.2f - %-8.2f %8.1fx",
+                   ifelse(first, size_label(x$bytes), ""), x$backend, x$gb_per_s,
+                   x$gb_per_s_low, x$gb_per_s_high, x$vs_base_r)
+  cat(sprintf("%9s  %-7s %8s  %19s  %9s\n", "size", "backend", "GB/s", "quartiles", "vs base R"))
+  cat(lines, sep = "\n")
+  if (any(x$timed_bytes < x$bytes)) {
+    cat("base R timed on the first", size_label(base_r_bytes), "of larger buffers\n")
+  }
+  invisible(x)
+}
+
+#' Plot a benchmark: speed against buffer size
+#'
+#' One line per backend, the median GB/s at each size with a bar from the
+#' first to the third quartile, on a logarithmic size axis; base R is the
+#' dashed black line at the bottom.
+#'
+#' @param x A result of [simd_benchmark()].
+#' @param ... Passed on to [graphics::matplot()], for instance `main` or
+#'   `ylim`.
+#' @return `x`, invisibly.
+#' @export
+#' @examples
+#' plot(simd_benchmark(bytes = c(4096, 65536), times = 3))
+plot.vantrel_benchmark <- function(x, ...) {
+  sizes <- sort(unique(x$bytes))
+  backends <- unique(x$backend)
+  at <- function(column) tapply(x[[column]], list(x$bytes, factor(x$backend, backends)), mean)
+  colours <- c(seq_len(length(backends) - 1L) + 1L, 1L)
+  lines <- c(rep(1L, length(backends) - 1L), 2L)
+  settings <- list(type = "b", log = "x", xaxt = "n", pch = 19, col = colours, lty = lines,
+                   ylim = c(0, 1.2 * max(x$gb_per_s_high)), xlab = "buffer size",
+                   ylab = "GB/s (median)", main = "Counting non-zero bytes")
+  choices <- list(...)
+  settings[names(choices)] <- choices
+  do.call(graphics::matplot, c(list(sizes, at("gb_per_s")), settings))
+  graphics::axis(1, at = sizes, labels = size_label(sizes))
+  graphics::segments(sizes, at("gb_per_s_low"), sizes, at("gb_per_s_high"),
+                     col = rep(colours, each = length(sizes)))
+  graphics::legend("topleft", legend = backends, col = colours, lty = lines, pch = 19,
+                   ncol = 3L, bty = "n")
+  invisible(x)
 }

@@ -13,20 +13,20 @@ the processor can run.
 
 The native library holds one kernel per instruction set:
 \describe{
-  \item{`"scalar"`}{a plain byte loop; runs everywhere.}
-  \item{`"sse2"`}{16-byte blocks; every x86-64 processor.}
-  \item{`"sse41"`}{16-byte blocks that skip all-zero data with one test.}
-  \item{`"avx2"`}{32-byte blocks; needs AVX2, POPCNT and operating-system
-    support for the AVX registers.}
-  \item{`"avx512"`}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT
-    and operating-system support for the AVX-512 registers.}
-  \item{`"neon"`}{a known name, not compiled into any build yet.}
+\item{\code{"scalar"}}{a plain byte loop; runs everywhere.}
+\item{\code{"sse2"}}{16-byte blocks; every x86-64 processor.}
+\item{\code{"sse41"}}{16-byte blocks that skip all-zero data with one test.}
+\item{\code{"avx2"}}{32-byte blocks; needs AVX2, POPCNT and operating-system
+support for the AVX registers.}
+\item{\code{"avx512"}}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT
+and operating-system support for the AVX-512 registers.}
+\item{\code{"neon"}}{a known name, not compiled into any build yet.}
 }
 }
 
 \section{Automatic choice}{
 
-The first count (or [simd_backend()], or [simd_info()]) probes the
+The first count (or \code{\link[=simd_backend]{simd_backend()}}, or \code{\link[=simd_info]{simd_info()}}) probes the
 processor and installs the first backend of avx512, avx2, sse41, sse2,
 neon, scalar that is compiled in and supported. Every later count runs
 through that choice without further checks.
@@ -34,14 +34,31 @@ through that choice without further checks.
 
 \section{Forcing a backend}{
 
-[simd_set_backend()] installs a backend by name, for the whole R
+\code{\link[=simd_set_backend]{simd_set_backend()}} installs a backend by name, for the whole R
 process, after checking that it is compiled in and that the processor
-runs it; `"auto"` probes again and returns to the automatic choice.
-[with_simd_backend()] forces one for a block of code only.
-[simd_info()] reports what was requested and what is installed.
+runs it; \code{"auto"} probes again and returns to the automatic choice.
+\code{\link[=local_simd_backend]{local_simd_backend()}} forces one until the calling function returns,
+\code{\link[=with_simd_backend]{with_simd_backend()}} for a block of code only.
+\code{\link[=simd_info]{simd_info()}} reports what was requested and what is installed.
+}
+
+\section{Options}{
+
+\describe{
+\item{\code{vantrel.backend}}{A backend name, read once when the package
+loads, that forces that backend for the whole session as
+\code{\link[=simd_set_backend]{simd_set_backend()}} would: for reproducing a result on one kernel,
+or comparing kernels across sessions. Set it before Vantrel is
+loaded, for instance in \code{.Rprofile}:
+\code{options(vantrel.backend = "sse2")}. A value that is refused gives one
+warning and leaves the automatic choice. Changing the option later
+has no effect; call \code{\link[=simd_set_backend]{simd_set_backend()}} instead. The native library
+itself reads no option and no environment variable.}
+}
 
 The same functions are exported to other native code through the C
-interface declared in `include/vantrel.h` of the installed package.
+interface declared in \code{include/vantrel.h} of the installed package;
+\code{vignette("vantrel")} shows how another package calls it.
 }
 
 \author{

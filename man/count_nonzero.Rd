@@ -10,12 +10,12 @@ count_nonzero(x)
 \item{x}{A raw vector, of any length (long vectors included).}
 }
 \value{
-The number of bytes of `x` that are not `00`, as a double (exact
-  up to 2^53 bytes).
+The number of bytes of \code{x} that are not \code{00}, as a double (exact
+up to 2^53 bytes).
 }
 \description{
 Counts through the backend installed by the automatic choice or by
-[simd_set_backend()]; every backend gives the same answer.
+\code{\link[=simd_set_backend]{simd_set_backend()}}; every backend gives the same answer.
 }
 \examples{
 count_nonzero(as.raw(c(0, 1, 0, 255)))

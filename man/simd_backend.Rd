@@ -7,16 +7,16 @@
 simd_backend()
 }
 \value{
-The backend name, one of `"scalar"`, `"sse2"`, `"sse41"`,
-  `"avx2"`, `"avx512"`.
+The backend name, one of \code{"scalar"}, \code{"sse2"}, \code{"sse41"},
+\code{"avx2"}, \code{"avx512"}.
 }
 \description{
-`simd_backend()` names the backend whose kernel counts now; on first use
+\code{simd_backend()} names the backend whose kernel counts now; on first use
 it runs the automatic choice.
 }
 \examples{
 simd_backend()
 }
 \seealso{
-[simd_set_backend()], [simd_info()]
+\code{\link[=simd_set_backend]{simd_set_backend()}}, \code{\link[=simd_info]{simd_info()}}
 }

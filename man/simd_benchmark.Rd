@@ -2,25 +2,49 @@
 % Please edit documentation in R/simd_benchmark.R
 \name{simd_benchmark}
 \alias{simd_benchmark}
-\title{Time every available backend}
+\title{Time every available backend beside base R}
 \usage{
-simd_benchmark(bytes = 2^24, times = 20)
+simd_benchmark(bytes = 2^c(12, 16, 20, 24), times = 9)
 }
 \arguments{
-\item{bytes}{Size of the buffer in bytes.}
+\item{bytes}{Buffer sizes in bytes: whole numbers from 1 to 4 GiB (or to
+a quarter of the physical memory, where R can read it and it is less).}
 
-\item{times}{How many counts to time per backend.}
+\item{times}{How many rounds to time for each backend and size: a whole
+number of at least 1.}
 }
 \value{
-A data frame with one row per backend: `backend`, `seconds` (the
-  median time of one count), `gb_per_s` (10^9 bytes per second) and
-  `vs_scalar` (speed relative to the `"scalar"` backend).
+A data frame of class \code{"vantrel_benchmark"}, one block of rows
+per size in the order given, one row per backend and a last row
+\code{"base R"}: \code{bytes}; \code{backend}; \code{seconds}, the median time of one
+count; \code{gb_per_s}, the median speed in 10^9 bytes per second, with
+\code{gb_per_s_low} and \code{gb_per_s_high} its first and third quartiles;
+\code{vs_base_r}, the median speed relative to base R's; \code{timed_bytes}, the
+bytes of one timed count (for base R at large sizes, the first MiB).
+Its attributes \code{times} and \code{round_seconds} record the rounds and their
+least length. It has \code{print()} and \code{plot()} methods.
 }
 \description{
-Counts one random buffer (about half of its bytes zero) `times` times
-under each backend this processor runs, and restores the previous
-request afterwards.
+Counts a buffer of each size in \code{bytes} under every backend this
+processor runs, and with base R's \code{sum(x != as.raw(0))} for reference.
+Each timing is a round that repeats the count until it has lasted at
+least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
+it; \code{times} rounds give the median and the spread. The previous backend request is restored afterwards.
+}
+\details{
+The buffer holds a fixed pattern, about half of its bytes zero, that
+repeats only every 65521 bytes; making it uses no random numbers, so
+\code{.Random.seed} is left as it was. At small sizes the times include R's
+cost of calling a function, about a third of a microsecond, which is
+what a count from R costs. Base R allocates a logical vector four times
+the size of its input, so it is timed on the first MiB of larger
+buffers.
 }
 \examples{
-simd_benchmark(bytes = 2^16, times = 5)
+result <- simd_benchmark(bytes = c(4096, 65536), times = 3)
+result
+plot(result)
+}
+\seealso{
+\code{\link[=plot.vantrel_benchmark]{plot.vantrel_benchmark()}} for the plot.
 }

@@ -10,19 +10,19 @@ simd_info()
 \method{print}{vantrel_simd_info}(x, ...)
 }
 \arguments{
-\item{x}{A `"vantrel_simd_info"` report.}
+\item{x}{A \code{"vantrel_simd_info"} report.}
 
 \item{...}{Ignored.}
 }
 \value{
-A list of class `"vantrel_simd_info"` with 16 elements:
-  `dispatch_mode`, `requested_backend`, `selected_backend`,
-  `compiled_backends`, `cpu_supported_backends`, `available_backends`,
-  `simde_native_backends` (backends whose kernel SIMDe compiled to
-  native instructions), the processor flags `cpu_sse2`, `cpu_sse41`,
-  `cpu_avx2`, `cpu_avx512`, `cpu_neon`, then `target_arch`, `target_os`,
-  `simde_version` and `simde_commit` (`"unknown"` where the build does
-  not know the upstream commit of its SIMDe headers).
+A list of class \code{"vantrel_simd_info"} with 16 elements:
+\code{dispatch_mode}, \code{requested_backend}, \code{selected_backend},
+\code{compiled_backends}, \code{cpu_supported_backends}, \code{available_backends},
+\code{simde_native_backends} (backends whose kernel SIMDe compiled to
+native instructions), the processor flags \code{cpu_sse2}, \code{cpu_sse41},
+\code{cpu_avx2}, \code{cpu_avx512}, \code{cpu_neon}, then \code{target_arch}, \code{target_os},
+\code{simde_version} and \code{simde_commit} (\code{"unknown"} where the build does
+not know the upstream commit of its SIMDe headers).
 }
 \description{
 Says what was requested and installed, which backends the build holds,

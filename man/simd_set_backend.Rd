@@ -7,24 +7,28 @@
 simd_set_backend(backend)
 }
 \arguments{
-\item{backend}{A backend name as listed by [simd_info()], or `"auto"` to
+\item{backend}{A backend name as listed by \code{\link[=simd_info]{simd_info()}}, or \code{"auto"} to
 probe the processor again and install the best backend it supports.
-Names are matched exactly: `"AVX2"` and `"sse4.1"` are not names.}
+Names are matched exactly: \code{"AVX2"} and \code{"sse4.1"} are not names.}
 }
 \value{
-The name of the backend now installed (for `"auto"`, the one
-  chosen), invisibly.
+The name of the backend now installed (for \code{"auto"}, the one
+chosen), invisibly.
 }
 \description{
 Installs the named backend for the whole R process. A name that is not
 a backend, not compiled into this build, or not supported by this
-processor is refused with an error and changes nothing.
+processor is refused with an error and changes nothing. For an unknown
+name the error adds the names this process accepts, and the one meant
+when the name differs from it only by case or blanks.
 }
 \examples{
 simd_set_backend("scalar")
 simd_backend()
 simd_set_backend("auto")
+try(simd_set_backend("SSE2"))
 }
 \seealso{
-[with_simd_backend()] to force a backend for a block of code.
+\code{\link[=local_simd_backend]{local_simd_backend()}} and \code{\link[=with_simd_backend]{with_simd_backend()}} to force a
+backend for a function or a block of code only.
 }

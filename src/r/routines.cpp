@@ -29,4 +29,10 @@ SEXP RC_simd_backend(void)
     return Rf_mkString(vtl_selected_backend());
 }
 
+// The request alone, without selecting: what a caller restores later.
+SEXP RC_simd_requested_backend(void)
+{
+    return Rf_mkString(vtl_requested_backend());
+}
+
 } // extern "C"

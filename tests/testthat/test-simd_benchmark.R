@@ -1,16 +1,118 @@
-test_that("the benchmark times every available backend and keeps the request", {
-  local_auto_backend()
-  forced <- forced_backend()
-  simd_set_backend(forced)
-  result <- simd_benchmark(bytes = 4096, times = 3)
-  expect_identical(names(result), c("backend", "seconds", "gb_per_s", "vs_scalar"))
-  expect_identical(result$backend, simd_info()$available_backends)
-  expect_true(all(result$seconds >= 0))
-  expect_identical(result$vs_scalar[result$backend == "scalar"], 1)
-  expect_identical(simd_info()$requested_backend, forced)
+# Runs the benchmark with as little timing as it allows.
+quick_benchmark <- function(bytes = c(64, 4096), times = 3) {
+  simd_benchmark(bytes = bytes, times = times)
+}
+
+test_that("bad arguments are refused with the argument and the value named", {
+  whole_bytes <- "bytes must be whole numbers of at least 1, not "
+  whole_times <- "times must be a whole number of at least 1, not "
+  cases <- list(
+    list(quote(simd_benchmark(0)), paste0(whole_bytes, "0")),
+    list(quote(simd_benchmark(-1)), paste0(whole_bytes, "-1")),
+    list(quote(simd_benchmark(1000.5)), paste0(whole_bytes, "1000.5")),
+    list(quote(simd_benchmark(Inf)), paste0(whole_bytes, "Inf")),
+    list(quote(simd_benchmark(NA_real_)), paste0(whole_bytes, "NA")),
+    list(quote(simd_benchmark(c(4096, 1.5, -2))), paste0(whole_bytes, "1.5")),
+    list(quote(simd_benchmark("many")),
+         'bytes must be a number or a vector of numbers, not "many"'),
+    list(quote(simd_benchmark(numeric(0))),
+         "bytes must be a number or a vector of numbers, not numeric(0)"),
+    list(quote(simd_benchmark(NULL)), "bytes must be a number or a vector of numbers, not NULL"),
+    list(quote(simd_benchmark(as.list(1:4))),
+         "bytes must be a number or a vector of numbers, not a list of length 4"),
+    list(quote(simd_benchmark(times = 1.5)), paste0(whole_times, "1.5")),
+    list(quote(simd_benchmark(times = 0)), paste0(whole_times, "0")),
+    list(quote(simd_benchmark(times = Inf)), paste0(whole_times, "Inf")),
+    list(quote(simd_benchmark(times = NA_integer_)), paste0(whole_times, "NA")),
+    list(quote(simd_benchmark(times = "many")), 'times must be a single number, not "many"'),
+    list(quote(simd_benchmark(times = 1:5)),
+         "times must be a single number, not an integer of length 5")
+  )
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = identity)
+    expect_identical(conditionMessage(err), case[[2]], label = deparse1(case[[1]]))
+    expect_identical(conditionCall(err), case[[1]], label = deparse1(case[[1]]))
+  }
 })
 
-test_that("the benchmark refuses a size or count that is not positive", {
-  expect_error(simd_benchmark(bytes = 0))
-  expect_error(simd_benchmark(times = "many"))
+test_that("sizes beyond the memory bound are refused before anything is allocated", {
+  expect_error(simd_benchmark(c(4096, 1e15)),
+               "^bytes must be at most [0-9]+ \\([0-9.]+ [KMG]iB\\) on this machine, not 1e\\+15$")
+  expect_error(simd_benchmark(2^32 + 1), "^bytes must be at most ")
+})
+
+test_that("the result has one row per backend and size, base R last", {
+  local_auto_backend()
+  result <- quick_benchmark()
+  rows <- c(available_backends(), "base R")
+  expect_s3_class(result, c("vantrel_benchmark", "data.frame"), exact = TRUE)
+  expect_identical(names(result), c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low",
+                                    "gb_per_s_high", "vs_base_r", "timed_bytes"))
+  expect_identical(result$backend, rep(rows, 2))
+  expect_identical(result$bytes, rep(c(64, 4096), each = length(rows)))
+  expect_identical(result$timed_bytes, result$bytes)
+  expect_identical(result$vs_base_r[result$backend == "base R"], c(1, 1))
+  expect_identical(attr(result, "times"), 3)
+  expect_gte(attr(result, "round_seconds"), 0.005)
+  expect_true(all(is.finite(result$seconds) & result$seconds > 0))
+  expect_true(all(result$gb_per_s_low <= result$gb_per_s & result$gb_per_s <= result$gb_per_s_high))
+  # The median of an odd number of rounds is one round: speed and time agree.
+  expect_equal(result$gb_per_s, result$bytes / result$seconds / 1e9)
+})
+
+test_that("base R is timed on the first MiB of a larger buffer", {
+  result <- simd_benchmark(bytes = 2^21, times = 1)
+  base_r <- result[result$backend == "base R", ]
+  expect_identical(base_r$timed_bytes, 2^20)
+  expect_identical(base_r$bytes, 2^21)
+  expect_identical(setdiff(unique(result$timed_bytes[result$backend != "base R"]), 2^21),
+                   numeric(0))
+})
+
+test_that("the benchmark keeps the request and the random-number stream", {
+  local_auto_backend()
+  withr::local_seed(7)
+  seed <- .Random.seed
+  forced <- forced_backend()
+  simd_set_backend(forced)
+  quick_benchmark(bytes = 64, times = 1)
+  expect_identical(simd_info()$requested_backend, forced)
+  expect_identical(.Random.seed, seed)
+  simd_set_backend("auto")
+  withr::local_preserve_seed()
+  rm(".Random.seed", envir = globalenv())
+  quick_benchmark(bytes = 64, times = 1)
+  expect_false(exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+  expect_identical(simd_info()$requested_backend, "auto")
+})
+
+test_that("the test data is half zero bytes and costs about its own size", {
+  n <- 2^24
+  invisible(gc(reset = TRUE))
+  before <- gc()[2, 5]
+  x <- Vantrel:::benchmark_bytes(n)
+  peak <- (gc()[2, 5] - before) * 8
+  expect_lte(peak, 2 * n)
+  expect_length(x, n)
+  first_mib <- x[seq_len(2^20)]
+  expect_equal(mean(first_mib == as.raw(0)), 0.5, tolerance = 0.01)
+  expect_setequal(unique(first_mib), as.raw(0:255))
+  # Not periodic at any vector or cache-line width.
+  for (width in c(16, 32, 64, 4096)) {
+    expect_false(identical(x[1:width], x[width + 1:width]), label = width)
+  }
+})
+
+test_that("print shows one line per row and plot draws", {
+  result <- simd_benchmark(bytes = c(64, 2^21), times = 1)
+  out <- capture.output(printed <- print(result))
+  expect_identical(printed, result)
+  expect_match(out[1], "^Vantrel benchmark: GB/s, median of 1 rounds of at least [0-9.]+ ms")
+  expect_match(out[3], "^ +64 B  scalar ")
+  expect_match(out[3 + nrow(result) / 2], "^ +2 MiB  scalar ")
+  expect_identical(out[length(out)], "base R timed on the first 1 MiB of larger buffers")
+  expect_length(out, nrow(result) + 3)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_invisible(plot(result, main = "speed"))
 })

@@ -1,0 +1,66 @@
+# The error a call raises, for its message and its call.
+error_of <- function(expr) tryCatch(expr, error = identity)
+
+valid_names_line <- function() {
+  paste0("Valid names here: ", paste0('"', c("auto", available_backends()), '"', collapse = ", "), ".")
+}
+
+test_that("errors name the user's call, not an internal one", {
+  local_auto_backend()
+  force_in_function <- function() local_simd_backend("bogus")
+  cases <- list(
+    list(quote(with_simd_backend("bogus", 1)), quote(with_simd_backend("bogus", 1))),
+    list(quote(simd_set_backend("bogus")), quote(simd_set_backend("bogus"))),
+    list(quote(simd_set_backend(2)), quote(simd_set_backend(2))),
+    list(quote(force_in_function()), quote(local_simd_backend("bogus"))),
+    list(quote(simd_benchmark(-1)), quote(simd_benchmark(-1))),
+    list(quote(count_nonzero(1:3)), quote(count_nonzero(1:3)))
+  )
+  for (case in cases) {
+    expect_identical(conditionCall(error_of(eval(case[[1]]))), case[[2]],
+                     label = deparse1(case[[1]]))
+  }
+})
+
+test_that("an unknown name adds the valid names and the name meant", {
+  local_auto_backend()
+  meant <- function(name) paste0(' Did you mean "', name, '"?')
+  cases <- list(
+    list("bogus", ""),
+    list("sse4.1", ""),
+    list("Scalar", meant("scalar")),
+    list(" scalar\t", meant("scalar")),
+    list("S C A L A R", meant("scalar")),
+    list("AUTO", meant("auto")),
+    list("\u00e9scalar", "")
+  )
+  for (case in cases) {
+    expected <- paste0("unknown SIMD backend '", case[[1]], "'\n", valid_names_line(), case[[2]])
+    expect_identical(conditionMessage(error_of(simd_set_backend(case[[1]]))), expected,
+                     label = encodeString(case[[1]]))
+  }
+})
+
+test_that("other refusals keep the routine's message alone", {
+  local_auto_backend()
+  cases <- list(
+    list("", "backend must be a non-empty string"),
+    list(NA_character_, "backend must be a non-missing character scalar"),
+    list(c("sse2", "avx2"), "backend must be a non-missing character scalar")
+  )
+  if (!"neon" %in% available_backends()) {
+    cases <- c(cases, list(list("neon", "SIMD backend 'neon' was not compiled into this build")))
+  }
+  for (case in cases) {
+    expect_identical(conditionMessage(error_of(simd_set_backend(case[[1]]))), case[[2]],
+                     label = deparse1(case[[1]]))
+  }
+})
+
+test_that("names beyond ASCII are explained without raising a new error", {
+  local_auto_backend()
+  for (name in c(iconv("caf\u00e9", "UTF-8", "latin1"), rawToChar(as.raw(c(0x61, 0xff, 0x62))))) {
+    lines <- strsplit(conditionMessage(error_of(simd_set_backend(name))), "\n", useBytes = TRUE)[[1]]
+    expect_identical(lines[2], valid_names_line())
+  }
+})

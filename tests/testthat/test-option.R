@@ -1,0 +1,36 @@
+# Loads the package in a new R process with option vantrel.backend set to
+# `value` and returns what that process saw: the warnings of the load, the
+# request, the selection and the backends it runs.
+load_with_backend_option <- function(value) {
+  code <- paste0(
+    "options(vantrel.backend = ", deparse1(value), "); warnings <- character(); ",
+    "withCallingHandlers(library(Vantrel), warning = function(w) {",
+    " warnings <<- c(warnings, conditionMessage(w)); invokeRestart('muffleWarning') }); ",
+    "i <- simd_info(); cat(deparse1(list(warnings = warnings, requested = i$requested_backend, ",
+    "selected = i$selected_backend, available = i$available_backends)))")
+  eval(parse(text = run_in_fresh_r(code)))
+}
+
+test_that("option vantrel.backend forces its backend at load", {
+  skip_on_cran()
+  seen <- load_with_backend_option("scalar")
+  expect_identical(seen[c("warnings", "requested", "selected")],
+                   list(warnings = character(), requested = "scalar", selected = "scalar"))
+})
+
+test_that("a refused option gives one warning and leaves the automatic choice", {
+  skip_on_cran()
+  stays <- 'option vantrel.backend ignored, the request stays "auto": '
+  cases <- list(
+    list(" Scalar", "unknown SIMD backend ' Scalar'\nValid names here: %s. Did you mean \"scalar\"?"),
+    list(2, "backend must be a non-missing character scalar")
+  )
+  for (case in cases) {
+    seen <- load_with_backend_option(case[[1]])
+    valid <- paste0('"', c("auto", seen$available), '"', collapse = ", ")
+    best <- intersect(c("avx512", "avx2", "sse41", "sse2", "neon", "scalar"), seen$available)[1]
+    expect_identical(seen$warnings, paste0(stays, sub("%s", valid, case[[2]], fixed = TRUE)),
+                     label = deparse1(case[[1]]))
+    expect_identical(c(seen$requested, seen$selected), c("auto", best))
+  }
+})
