@@ -34,8 +34,8 @@ FUZZ_SECONDS ?= 60
 RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
                   load_package = "installed", stop_on_failure = TRUE)'
 # The stages of `make check`, run one after another by tools/run_stages.sh.
-CHECK_STAGES := header-check native-test isa-check r-test downstream-check r-check qemu-matrix \
-                sanitize fuzz-check valgrind
+CHECK_STAGES := header-check native-test isa-check r-test docs-check downstream-check r-check \
+                qemu-matrix sanitize fuzz-check valgrind arm64-check
 
 .PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
 
@@ -57,8 +57,10 @@ demo: deps $(SO)
 	  -e 'cat("count_nonzero(as.raw(c(0, 3, 0, 255, 7))) =", count_nonzero(x), "\n")' \
 	  -e 'print(simd_info())'
 
-docs:
-	$(R) --vanilla --no-echo -e 'roxygen2::roxygenise()'
+# Reads the installed package rather than building src/ again at -O0 over
+# the objects the native suites link.
+docs: $(SO)
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -e 'roxygen2::roxygenise(load_code = "installed")'
 
 # Every stage runs, even after one fails; the last line counts them.
 check: deps
@@ -237,6 +239,5 @@ simde-variant-check:
 # --- help pages -----------------------------------------------------------------
 # Rendered help shows no raw markdown and every export has an example; the
 # examples run against the installed package and their times are printed.
-.PHONY: docs-check
-docs-check: install
+docs-check: $(SO)
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .

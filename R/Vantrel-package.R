@@ -43,9 +43,9 @@
 #'     itself reads no option and no environment variable.}
 #' }
 #'
-#' The same functions are exported to other native code through the C
-#' interface declared in `include/vantrel.h` of the installed package;
-#' `vignette("vantrel")` shows how another package calls it.
+#' The same functions can be called from the C or C++ code of another
+#' package: list Vantrel under `LinkingTo` and `Imports`, import from it in
+#' `NAMESPACE`, and include `<vantrel.h>`; see [vantrel-c-api].
 #'
 #' @keywords internal
 #' @useDynLib Vantrel, .registration = TRUE

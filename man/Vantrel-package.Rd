@@ -56,9 +56,9 @@ has no effect; call \code{\link[=simd_set_backend]{simd_set_backend()}} instead.
 itself reads no option and no environment variable.}
 }
 
-The same functions are exported to other native code through the C
-interface declared in \code{include/vantrel.h} of the installed package;
-\code{vignette("vantrel")} shows how another package calls it.
+The same functions can be called from the C or C++ code of another
+package: list Vantrel under \code{LinkingTo} and \code{Imports}, import from it in
+\code{NAMESPACE}, and include \verb{<vantrel.h>}; see \link{vantrel-c-api}.
 }
 
 \author{

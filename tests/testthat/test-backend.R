@@ -28,9 +28,9 @@ test_that("bad backend arguments are refused and change nothing", {
     list(NA_character_, scalar_msg),
     list(2, scalar_msg),
     list("", "^backend must be a non-empty string$"),
-    list("AVX2", "^unknown SIMD backend 'AVX2'$"),
-    list("Auto", "^unknown SIMD backend 'Auto'$"),
-    list("sse4.1", "^unknown SIMD backend 'sse4\\.1'$")
+    list("AVX2", "^unknown SIMD backend 'AVX2'\n"),
+    list("Auto", "^unknown SIMD backend 'Auto'\n"),
+    list("sse4.1", "^unknown SIMD backend 'sse4\\.1'\n")
   )
   info <- simd_info()
   for (backend in setdiff(catalogue, info$compiled_backends)) {
@@ -53,17 +53,19 @@ test_that("bad backend arguments are refused and change nothing", {
 test_that("refusals quote hostile names as given", {
   # R cuts messages at getOption("warning.length") bytes, NUL included.
   limit <- getOption("warning.length") - 1L
+  # The first line is the routine's; the package adds the valid names below it.
+  first_line <- function(e) strsplit(conditionMessage(e), "\n", useBytes = TRUE)[[1]][1]
   for (long in c(strrep("x", 40), strrep("x", 5000), strrep("y", 20000))) {
-    err <- tryCatch(simd_set_backend(long), error = conditionMessage)
+    err <- tryCatch(simd_set_backend(long), error = first_line)
     expect_identical(err, substr(paste0("unknown SIMD backend '", long, "'"), 1L, limit))
   }
-  expect_error(simd_set_backend("100%s%d%n"), "^unknown SIMD backend '100%s%d%n'$")
+  expect_error(simd_set_backend("100%s%d%n"), "^unknown SIMD backend '100%s%d%n'\n")
   latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
-  err <- tryCatch(simd_set_backend(latin1), error = conditionMessage)
+  err <- tryCatch(simd_set_backend(latin1), error = first_line)
   expect_identical(charToRaw(err),
                    c(charToRaw("unknown SIMD backend 'caf"), as.raw(0xe9), charToRaw("'")))
   invalid <- rawToChar(as.raw(c(0x61, 0xff, 0xfe, 0x62)))
-  err <- tryCatch(simd_set_backend(invalid), error = conditionMessage)
+  err <- tryCatch(simd_set_backend(invalid), error = first_line)
   expect_identical(charToRaw(err), charToRaw(paste0("unknown SIMD backend '", invalid, "'")))
 })
 
@@ -87,7 +89,7 @@ test_that("with_simd_backend leaves the state alone when the name is refused", {
   local_auto_backend()
   forced <- forced_backend()
   simd_set_backend(forced)
-  expect_error(with_simd_backend("AVX2", stop("never run")), "^unknown SIMD backend 'AVX2'$")
+  expect_error(with_simd_backend("AVX2", stop("never run")), "^unknown SIMD backend 'AVX2'\n")
   expect_identical(simd_backend(), forced)
 })
 

@@ -1,63 +1,75 @@
 test_that("a backend forced in a function lasts until the function exits", {
   local_auto_backend()
-  simd_set_backend("sse2")
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
   inside <- function() {
-    previous <- withVisible(local_simd_backend("scalar"))
+    previous <- withVisible(local_simd_backend(inner))
     list(previous, simd_backend(), simd_info()$requested_backend)
   }
-  expect_identical(inside(), list(list(value = "sse2", visible = FALSE), "scalar", "scalar"))
-  expect_identical(c(simd_info()$requested_backend, simd_backend()), c("sse2", "sse2"))
+  expect_identical(inside(), list(list(value = outer, visible = FALSE), inner, inner))
+  expect_identical(c(simd_info()$requested_backend, simd_backend()), c(outer, outer))
 })
 
 test_that("the request is restored when the function fails", {
   local_auto_backend()
-  simd_set_backend("sse2")
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
   failing <- function() {
-    local_simd_backend("scalar")
+    local_simd_backend(inner)
     stop("boom")
   }
   expect_error(failing(), "^boom$")
-  expect_identical(simd_backend(), "sse2")
+  expect_identical(simd_backend(), outer)
 })
 
 test_that("restoring auto runs the automatic choice again", {
   local_auto_backend()
+  outer <- forced_backend()
+  inner <- another_backend(outer)
   best <- simd_set_backend("auto")
-  (function() local_simd_backend("scalar"))()
+  (function() local_simd_backend(inner))()
   expect_identical(c(simd_info()$requested_backend, simd_backend()), c("auto", best))
 })
 
 test_that("two requests in one frame are undone last first", {
   local_auto_backend()
-  simd_set_backend("sse2")
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
   twice <- function() {
-    local_simd_backend("scalar")
+    local_simd_backend(inner)
     local_simd_backend("auto")
     simd_info()$requested_backend
   }
   expect_identical(twice(), "auto")
-  expect_identical(simd_info()$requested_backend, "sse2")
+  expect_identical(simd_info()$requested_backend, outer)
 })
 
 test_that(".local_envir chooses the frame whose exit restores", {
   local_auto_backend()
-  simd_set_backend("sse2")
-  force_for_caller <- function(envir = parent.frame()) local_simd_backend("scalar", .local_envir = envir)
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
+  force_for_caller <- function(envir = parent.frame()) local_simd_backend(inner, .local_envir = envir)
   caller <- function() {
     force_for_caller()
     simd_backend()
   }
-  expect_identical(caller(), "scalar")
-  expect_identical(simd_backend(), "sse2")
+  expect_identical(caller(), inner)
+  expect_identical(simd_backend(), outer)
 })
 
 test_that("a refused name changes nothing and schedules no restore", {
   local_auto_backend()
-  simd_set_backend("sse2")
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
   refused_then_set <- function() {
     expect_error(local_simd_backend("bogus"), "^unknown SIMD backend 'bogus'\n")
-    simd_set_backend("scalar")
+    simd_set_backend(inner)
   }
   refused_then_set()
-  expect_identical(simd_backend(), "scalar")
+  expect_identical(simd_backend(), inner)
 })
