@@ -24,11 +24,11 @@ test_that("the report describes the build it runs on", {
   expect_identical(info$simde_native_backends, build_vector_backends())
   expect_identical(info$target_arch, build_arch())
   expect_identical(info$target_os, build_os())
-  x86 <- c(info$cpu_sse2, info$cpu_sse41, info$cpu_avx2, info$cpu_avx512)
   if (build_arch() == "x86_64") {
     expect_true(info$cpu_sse2) # every x86-64 processor
   } else {
-    expect_identical(x86, rep(FALSE, 4))
+    expect_identical(c(info$cpu_sse2, info$cpu_sse41, info$cpu_avx2, info$cpu_avx512),
+                     rep(FALSE, 4))
   }
   expect_identical(info$cpu_neon, build_arch() == "aarch64")
 })
@@ -39,10 +39,11 @@ test_that("the SIMDe version is x.y.z with a full commit or none", {
   expect_match(info$simde_commit, "^([0-9a-f]{40}|unknown)$")
 })
 
-test_that("SIMDe 0.7.4 is reported with its upstream commit", {
+test_that("SIMDe 0.7.4 is reported and printed with its upstream commit", {
   info <- simd_info()
   skip_if(info$simde_version != "0.7.4", paste("built with SIMDe", info$simde_version))
   expect_identical(info$simde_commit, "7e70d02dda84bdfb1e97777bdb9622f3f29682b4")
+  expect_identical(capture.output(print(info))[10], "  SIMDe      0.7.4 (7e70d02)")
 })
 
 test_that("the backend sets agree with the processor flags", {
@@ -78,12 +79,6 @@ test_that("the print method shows an aligned summary", {
   commit <- if (info$simde_commit == "unknown") "commit unknown" else substr(info$simde_commit, 1, 7)
   expect_identical(out[10], sprintf("  SIMDe      %s (%s)", info$simde_version, commit))
   expect_length(out, 10)
-})
-
-test_that("the print method shows SIMDe 0.7.4 with its short commit", {
-  info <- simd_info()
-  skip_if(info$simde_version != "0.7.4", paste("built with SIMDe", info$simde_version))
-  expect_identical(capture.output(print(info))[10], "  SIMDe      0.7.4 (7e70d02)")
 })
 
 test_that("the print method names empty sets and unknown commits", {
