@@ -25,7 +25,8 @@ R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
 SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS)
 TEST_SRCS    := tests/native/main.cpp \
-                $(filter-out tests/native/fresh_dispatch_test.cpp,$(wildcard tests/native/*_test.cpp))
+                $(filter-out tests/native/fresh_dispatch_test.cpp tests/native/unsupported_backend_test.cpp,\
+                  $(wildcard tests/native/*_test.cpp))
 TEST_FLAGS   := -std=c++17 -O1 -g -Wall -Wextra $(SRC_CPPFLAGS) -DVTL_R_HOME='"$(RHOME)"'
 GTEST_LIBS   := -lgtest -lpthread $(R_LDFLAGS)
 RCHECK_ENV   := _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
@@ -73,8 +74,13 @@ $(BUILD)/native_test: $(TEST_SRCS) tests/native/*.h $(SO)
 $(BUILD)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/main.cpp $(SO)
 	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) $(LIB_OBJECTS) $(GTEST_LIBS)
 
+# Linked to the installed library, whose probes it replaces with its own.
+$(BUILD)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tests/native/main.cpp install
+	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) -L$(dir $(SO)) -l:Vantrel.so \
+	  -Wl,-rpath,$(abspath $(dir $(SO))) $(GTEST_LIBS) -ldl
+
 # Each fresh-library test runs in a process of its own.
-native-test: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test
+native-test: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
 	sh tools/run_native_tests.sh $(BUILD)
 
 isa-check: $(SO)
@@ -91,7 +97,7 @@ r-check:
 	sh tools/check_rcheck_log.sh $(BUILD)/check/Vantrel.Rcheck/00check.log
 
 # --- other processors, sanitizers, fuzzing, valgrind --------------------------
-qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test
+qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
 	sh tools/qemu_matrix.sh $(BUILD) $(LIB)
 
 SANITIZE     := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -108,14 +114,24 @@ $(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
 sanitize: $(BUILD)/sanitize_test
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
-$(BUILD)/fuzz_kernels: fuzz/fuzz_kernels.cpp $(KERNEL_SRCS) src/dispatch/x86_features.cpp
-	$(CLANGXX) -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-	  $(SRC_CPPFLAGS) -o $@ $^
+FUZZ_SRCS  := $(KERNEL_SRCS) src/dispatch/catalogue.cpp src/dispatch/x86_features.cpp
+FUZZ_FLAGS := -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+              $(SRC_CPPFLAGS) -Itests/native
 
-fuzz-check: $(BUILD)/fuzz_kernels
-	mkdir -p $(BUILD)/fuzz-corpus
-	$(BUILD)/fuzz_kernels -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
-	  $(BUILD)/fuzz-corpus 2>&1 | tail -15
+# The kernels compiled by clang, sanitized together with the harness.
+$(BUILD)/fuzz_kernels: fuzz/fuzz_kernels.cpp $(FUZZ_SRCS) tests/native/guarded_buffer.h
+	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(FUZZ_SRCS)
+
+# The same harness over the objects R's compiler built with R's flags, as
+# they are installed: a read past the end that clang would drop, g++ may keep.
+$(BUILD)/fuzz_installed_kernels: fuzz/fuzz_kernels.cpp tests/native/guarded_buffer.h install
+	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(filter src/kernels/%,$(LIB_OBJECTS)) \
+	  src/dispatch/catalogue.o src/dispatch/x86_features.o
+
+# Half the time for each build; fails on the first finding and shows it.
+fuzz-check: $(BUILD)/fuzz_kernels $(BUILD)/fuzz_installed_kernels
+	sh tools/run_fuzzer.sh $(BUILD)/fuzz_kernels $(BUILD)/fuzz-corpus $$(($(FUZZ_SECONDS) / 2))
+	sh tools/run_fuzzer.sh $(BUILD)/fuzz_installed_kernels $(BUILD)/fuzz-corpus $$(($(FUZZ_SECONDS) / 2))
 
 fuzz:
 	$(MAKE) fuzz-check FUZZ_SECONDS=1800

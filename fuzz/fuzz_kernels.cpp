@@ -1,42 +1,48 @@
-// Differential fuzzing: every kernel this processor runs must agree with the
-// scalar kernel on a buffer, length and start offset drawn from the input,
-// with the buffer ending flush against a PROT_NONE page.
+// Differential fuzzing: every kernel of the catalogue that this processor
+// runs must agree with a plain byte loop on a buffer, length and start offset
+// drawn from the input, with the buffer ending flush against a PROT_NONE page.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "../tests/native/guarded_buffer.h"
-#include "dispatch/x86_features.h"
-#include "kernels/kernels.h"
+#include "dispatch/catalogue.h"
+#include "guarded_buffer.h"
 
 namespace {
 
-struct fuzzed_kernel {
-    const char *name;
-    count_kernel kernel;
-    int (*rule)(const x86_registers *);
-};
-
-const fuzzed_kernel kernels[] = {
-    {"sse2", count_nonzero_sse2, sse2_rule},
-    {"sse41", count_nonzero_sse41, sse41_rule},
-    {"avx2", count_nonzero_avx2, avx2_rule},
-    {"avx512", count_nonzero_avx512, avx512_rule},
-};
-
 constexpr size_t BUFFER_PAGES = 2;
+
+// The oracle is the harness's own loop, not a kernel of the library.
+size_t reference_count(const uint8_t *data, size_t n)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < n; i++)
+        count += data[i] != 0;
+    return count;
+}
+
+// The compiled entries this processor runs, probed once: CPUID is slow in a
+// virtual machine and would dominate every run.
+struct runnable_kernels {
+    const backend_entry *entries[BACKEND_COUNT];
+    int count;
+};
+
+runnable_kernels find_runnable_kernels(void)
+{
+    runnable_kernels found = {};
+    for (const backend_entry &entry : backend_catalogue)
+        if (entry.kernel != nullptr && entry.cpu_supported())
+            found.entries[found.count++] = &entry;
+    return found;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
 {
     static guarded_buffer buf = guarded_buffer_make(BUFFER_PAGES);
-    static x86_registers regs;
-    static bool probed = false;
-    if (!probed) {
-        read_x86_registers(native_cpuid, native_xgetbv, &regs);
-        probed = true;
-    }
+    static const runnable_kernels runnable = find_runnable_kernels();
     if (size < 1)
         return 0;
     // First byte: where counting starts in the buffer drawn from the rest;
@@ -49,14 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     const size_t offset = length == 0 ? 0 : input[0] % (length + 1);
     const uint8_t *data = buffer + offset;
     const size_t n = length - offset;
-    const size_t expected = count_nonzero_scalar(data, n);
-    for (const fuzzed_kernel &k : kernels) {
-        if (!k.rule(&regs))
-            continue;
-        const size_t got = k.kernel(data, n);
+    const size_t expected = reference_count(data, n);
+    for (int i = 0; i < runnable.count; i++) {
+        const backend_entry &entry = *runnable.entries[i];
+        const size_t got = entry.kernel(data, n);
         if (got != expected) {
-            std::fprintf(stderr, "%s counted %zu, scalar %zu, n %zu, offset %zu\n", k.name, got,
-                         expected, n, offset);
+            std::fprintf(stderr, "%s counted %zu, expected %zu, n %zu, offset %zu\n", entry.name,
+                         got, expected, n, offset);
             std::abort();
         }
     }

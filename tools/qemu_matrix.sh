@@ -39,9 +39,11 @@ step() {
   fi
 }
 
+# The counts past 4 GiB check widths, not instructions: they run natively
+# and would take minutes emulated.
 echo "$matrix" | while read -r model expected refused; do
   echo "== $model"
-  step sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
+  step env GTEST_FILTER='-PastFourGiB/*' sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
   grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tail -2
   # shellcheck disable=SC2086
   step run_r "$model" "$expected" $refused

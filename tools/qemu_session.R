@@ -10,8 +10,27 @@ check <- function(ok, ...) if (!isTRUE(ok)) stop(..., call. = FALSE)
 
 first <- call("RC_simd_backend")
 check(identical(first, expected), "automatic choice ", first, ", expected ", expected)
+
+# What this model answers, field by field, from its row of the matrix alone;
+# every cpu_ field of the report must be among them.
+catalogue <- c("scalar", "sse2", "sse41", "avx2", "avx512")
+supported <- setdiff(catalogue, refused)
+model_fields <- list(
+  requested_backend = "auto", selected_backend = expected,
+  cpu_supported_backends = supported, available_backends = supported,
+  cpu_sse2 = "sse2" %in% supported, cpu_sse41 = "sse41" %in% supported,
+  cpu_avx2 = "avx2" %in% supported, cpu_avx512 = "avx512" %in% supported, cpu_neon = FALSE
+)
+check_fields <- function(info, fields, when) {
+  for (field in names(fields)) {
+    check(identical(info[[field]], fields[[field]]), when, field, " is ",
+          deparse(info[[field]]), ", expected ", deparse(fields[[field]]))
+  }
+}
 info <- call("RC_simd_info")
-check(identical(info$requested_backend, "auto"), "fresh request reads ", info$requested_backend)
+unchecked <- setdiff(grep("^cpu_", names(info), value = TRUE), names(model_fields))
+check(length(unchecked) == 0, "report fields not checked: ", paste(unchecked, collapse = ","))
+check_fields(info, model_fields, "")
 
 for (backend in refused) {
   message <- tryCatch({
@@ -20,12 +39,9 @@ for (backend in refused) {
   }, error = conditionMessage)
   check(identical(message, sprintf("SIMD backend '%s' is not supported on this CPU/runtime", backend)),
         backend, ": ", message)
-  check(identical(call("RC_simd_backend"), expected), "refusal of ", backend, " changed the state")
+  check_fields(call("RC_simd_info"), model_fields[c("requested_backend", "selected_backend")],
+               paste0("after refusing ", backend, ": "))
 }
-
-catalogue <- c("scalar", "sse2", "sse41", "avx2", "avx512")
-check(identical(info$available_backends, setdiff(catalogue, refused)),
-      "available: ", paste(info$available_backends, collapse = ","))
 
 set.seed(7)
 bytes <- as.raw(sample(c(rep(0L, 200), 1:255), 70000, replace = TRUE))

@@ -38,6 +38,8 @@ std::vector<refusal_case> refusal_cases()
         {"", "backend must be a non-empty string"},
         {"AVX2", "unknown SIMD backend 'AVX2'"},
         {"Auto", "unknown SIMD backend 'Auto'"},
+        {"auto ", "unknown SIMD backend 'auto '"},
+        {"autox", "unknown SIMD backend 'autox'"},
         {"sse4.1", "unknown SIMD backend 'sse4.1'"},
         {" sse2", "unknown SIMD backend ' sse2'"},
         {"100%s%n", "unknown SIMD backend '100%s%n'"},

@@ -1,9 +1,15 @@
-// Every kernel the processor runs against a plain reference: all lengths
-// 0..320 at all start offsets 0..63, flush against a guard page at the end
-// and, separately, at the start.
+// Every kernel the processor runs against a plain reference, at every length
+// up to a few unrolled loops and every start offset up to 63, in each
+// placement against the guard pages. What touches guarded memory runs in a
+// forked child, so a kernel that faults fails its own test and the rest go on.
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +18,18 @@
 
 namespace {
 
-size_t reference_count(const uint8_t *data, size_t n)
+// The reference: non-zero bytes before each position of the buffer, so that
+// any range is counted by one subtraction.
+std::vector<size_t> nonzero_before(const uint8_t *begin, size_t space)
 {
-    size_t count = 0;
-    for (size_t i = 0; i < n; i++)
-        count += data[i] != 0;
-    return count;
+    std::vector<size_t> before(space + 1, 0);
+    for (size_t i = 0; i < space; i++)
+        before[i + 1] = before[i] + (begin[i] != 0);
+    return before;
 }
 
 enum pattern { RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00 };
+constexpr pattern all_patterns[] = {RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00};
 
 void fill(uint8_t *data, size_t n, pattern p)
 {
@@ -35,15 +44,116 @@ void fill(uint8_t *data, size_t n, pattern p)
     }
 }
 
-constexpr size_t MAX_LENGTH = 320, MAX_OFFSET = 63;
+// Every length up to DENSE_LENGTH, then every LONG_STEP-th up to MAX_LENGTH:
+// the step is odd, so the long lengths end at every position of a block.
+constexpr size_t DENSE_LENGTH = 320, LONG_STEP = 31, MAX_LENGTH = 3 * 1024 + 64;
+constexpr size_t MAX_SHIFT = 63;
+constexpr size_t USABLE_PAGES = (MAX_LENGTH + MAX_SHIFT) / 4096 + 1;
 
-class Kernel : public testing::TestWithParam<backend_kernel> {
+size_t next_length(size_t n)
+{
+    return n < DENSE_LENGTH ? n + 1 : n + LONG_STEP;
+}
+
+// Where the counted bytes lie, shift bytes (0 to MAX_SHIFT) away from the guard.
+enum anchor { END_AT_TRAILING_GUARD, START_AT_LEADING_GUARD, SPAN_BOTH_GUARDS };
+
+struct placement {
+    const char *name;
+    anchor at;
+};
+
+void PrintTo(const placement &where, std::ostream *os)
+{
+    *os << where.name;
+}
+
+const placement placements[] = {
+    {"EndsAtTrailingGuard", END_AT_TRAILING_GUARD},  // every length, shift before the guard
+    {"StartsAtLeadingGuard", START_AT_LEADING_GUARD}, // every length, shift after the guard
+    {"SpansBothGuards", SPAN_BOTH_GUARDS},            // all the space, less shift at the start
+};
+
+std::string compare(count_kernel kernel, const guarded_buffer &buf, const std::vector<size_t> &before,
+                    const uint8_t *data, size_t n, pattern p, size_t shift)
+{
+    const size_t start = static_cast<size_t>(data - buf.begin);
+    const size_t got = kernel(data, n), expected = before[start + n] - before[start];
+    if (got == expected)
+        return "";
+    char text[128];
+    std::snprintf(text, sizeof text, "pattern %d, n %zu, shift %zu: counted %zu, expected %zu", p,
+                  n, shift, got, expected);
+    return text;
+}
+
+// The first disagreement with the reference in one placement, or "".
+std::string first_mismatch(count_kernel kernel, const guarded_buffer &buf, const placement &where)
+{
+    const size_t space = static_cast<size_t>(buf.end - buf.begin);
+    for (pattern p : all_patterns) {
+        fill(buf.begin, space, p);
+        const std::vector<size_t> before = nonzero_before(buf.begin, space);
+        for (size_t shift = 0; shift <= MAX_SHIFT; shift++) {
+            if (where.at == SPAN_BOTH_GUARDS) {
+                const std::string finding = compare(kernel, buf, before, buf.begin + shift, space - shift, p, shift);
+                if (!finding.empty())
+                    return finding;
+                continue;
+            }
+            for (size_t n = 0; n <= MAX_LENGTH; n = next_length(n)) {
+                const uint8_t *data = where.at == END_AT_TRAILING_GUARD ? buf.end - shift - n : buf.begin + shift;
+                const std::string finding = compare(kernel, buf, before, data, n, p, shift);
+                if (!finding.empty())
+                    return finding;
+            }
+        }
+    }
+    return "";
+}
+
+// Fixed answers that need no reference, flush against the trailing guard.
+std::string first_wrong_pattern_count(count_kernel kernel, const guarded_buffer &buf)
+{
+    const size_t n = 1000;
+    uint8_t *data = buf.end - n;
+    const struct {
+        pattern p;
+        size_t length, expected;
+    } cases[] = {{ALL_ZERO, n, 0}, {ALL_FF, n, n}, {ALTERNATING_80_00, n - 1, n / 2}}; // 0x80 first: half rounded up
+    char text[96];
+    for (const auto &c : cases) {
+        fill(data, c.length, c.p);
+        const size_t got = kernel(buf.end - c.length, c.length);
+        if (got != c.expected) {
+            std::snprintf(text, sizeof text, "pattern %d, n %zu: counted %zu, expected %zu", c.p,
+                          c.length, got, c.expected);
+            return text;
+        }
+    }
+    return "";
+}
+
+// Ends the forked child: status 0 when the check found nothing, else 1 with
+// the finding on stderr, where the death test shows it.
+[[noreturn]] void exit_with_finding(const std::string &finding)
+{
+    if (!finding.empty())
+        std::fprintf(stderr, "%s\n", finding.c_str());
+    std::fflush(stderr);
+    _exit(finding.empty() ? 0 : 1);
+}
+
+#define EXPECT_IN_CHILD_FINDS_NOTHING(check) \
+    EXPECT_EXIT(exit_with_finding(check), testing::ExitedWithCode(0), "")
+
+class GuardedKernel : public testing::Test {
 protected:
-    void SetUp() override
+    void SkipUnlessRunnable(const backend_kernel &b)
     {
-        if (!vtl_backend_available(GetParam().name))
-            GTEST_SKIP() << "this processor does not run " << GetParam().name;
-        buf = guarded_buffer_make(1);
+        if (!vtl_backend_available(b.name))
+            GTEST_SKIP() << "this processor does not run " << b.name;
+        buf = guarded_buffer_make(USABLE_PAGES);
     }
     void TearDown() override
     {
@@ -53,47 +163,36 @@ protected:
     guarded_buffer buf = {};
 };
 
-TEST_P(Kernel, MatchesReferenceAgainstTrailingGuard)
+class KernelPlacement : public GuardedKernel,
+                        public testing::WithParamInterface<std::tuple<backend_kernel, placement>> {};
+
+TEST_P(KernelPlacement, MatchesReference)
 {
-    for (pattern p : {RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00}) {
-        fill(buf.begin, buf.end - buf.begin, p);
-        for (size_t n = 0; n <= MAX_LENGTH; n++)
-            for (size_t gap = 0; gap <= MAX_OFFSET; gap++) {
-                const uint8_t *data = buf.end - gap - n; // gap 0: flush against the guard
-                ASSERT_EQ(GetParam().kernel(data, n), reference_count(data, n))
-                    << "pattern " << p << ", n " << n << ", gap before guard " << gap;
-            }
-    }
+    const backend_kernel &b = std::get<0>(GetParam());
+    SkipUnlessRunnable(b);
+    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(b.kernel, buf, std::get<1>(GetParam())));
 }
 
-TEST_P(Kernel, MatchesReferenceAfterLeadingGuard)
-{
-    for (pattern p : {RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00}) {
-        fill(buf.begin, buf.end - buf.begin, p);
-        for (size_t n = 0; n <= MAX_LENGTH; n++)
-            for (size_t offset = 0; offset <= MAX_OFFSET; offset++) {
-                const uint8_t *data = buf.begin + offset; // offset 0: flush after the guard
-                ASSERT_EQ(GetParam().kernel(data, n), reference_count(data, n))
-                    << "pattern " << p << ", n " << n << ", offset " << offset;
-            }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(AllBackends, KernelPlacement,
+                         testing::Combine(testing::ValuesIn(all_kernels), testing::ValuesIn(placements)),
+                         [](const testing::TestParamInfo<KernelPlacement::ParamType> &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+class Kernel : public GuardedKernel, public testing::WithParamInterface<backend_kernel> {};
 
 TEST_P(Kernel, CountsPatternsExactly)
 {
-    const size_t n = 1000;
-    uint8_t *data = buf.end - n;
-    fill(data, n, ALL_ZERO);
-    EXPECT_EQ(GetParam().kernel(data, n), 0u);
-    fill(data, n, ALL_FF);
-    EXPECT_EQ(GetParam().kernel(data, n), n);
-    fill(data, n - 1, ALTERNATING_80_00); // 0x80 first: half rounded up
-    EXPECT_EQ(GetParam().kernel(data, n - 1), n / 2);
+    SkipUnlessRunnable(GetParam());
+    EXPECT_IN_CHILD_FINDS_NOTHING(first_wrong_pattern_count(GetParam().kernel, buf));
 }
 
 TEST_P(Kernel, ReadsNothingForZeroLength)
 {
-    EXPECT_EQ(GetParam().kernel(nullptr, 0), 0u);
+    SkipUnlessRunnable(GetParam());
+    const count_kernel kernel = GetParam().kernel;
+    EXPECT_IN_CHILD_FINDS_NOTHING(kernel(nullptr, 0) == 0 ? "" : "counted bytes of an empty buffer");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBackends, Kernel, testing::ValuesIn(all_kernels),

@@ -9,6 +9,10 @@
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Death tests fork without re-executing this binary: the child stays on
+    // the same emulated processor under qemu (which cannot follow an exec)
+    // and needs no second start of R.
+    GTEST_FLAG_SET(death_test_style, "fast");
     setenv("R_HOME", VTL_R_HOME, 0);
     char r_name[] = "R", vanilla[] = "--vanilla", silent[] = "--silent", no_echo[] = "--no-echo";
     char *r_argv[] = {r_name, vanilla, silent, no_echo};

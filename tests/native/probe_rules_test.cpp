@@ -36,6 +36,9 @@ const rule_case rule_cases[] = {
     {"AVX-512F without BW", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512F | AVX512VL, XCR0_AVX512_STATE}, 1, 1, 1, 0},
     {"AVX-512F without VL", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512F | AVX512BW, XCR0_AVX512_STATE}, 1, 1, 1, 0},
     {"OSXSAVE clear", {13, SSE41 | POPCNT | XSAVE | AVX, SSE2, AVX2 | AVX512_ALL, 0}, 1, 1, 0, 0},
+    // Only OSXSAVE fails: each rule must test it itself, not rely on XCR0 being 0.
+    {"OSXSAVE clear, AVX state in XCR0", {13, SSE41 | POPCNT | XSAVE | AVX, SSE2, AVX2, XCR0_AVX_STATE}, 1, 1, 0, 0},
+    {"OSXSAVE clear, ZMM state in XCR0", {13, SSE41 | POPCNT | XSAVE | AVX, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
     {"AVX bit clear", {13, SSE41 | POPCNT | XSAVE | OSXSAVE, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 1},
     {"vectors without POPCNT", {13, SSE41 | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
     // Register values of real processors (leaf 0 EAX, leaf 1 ECX/EDX, leaf 7 EBX, XCR0).

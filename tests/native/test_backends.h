@@ -3,6 +3,8 @@
 #ifndef VANTREL_TEST_BACKENDS_H
 #define VANTREL_TEST_BACKENDS_H
 
+#include <ostream>
+
 #include "kernels/kernels.h"
 #include "vantrel.h"
 
@@ -10,6 +12,12 @@ struct backend_kernel {
     const char *name;
     count_kernel kernel;
 };
+
+// How GoogleTest names a kernel in a failure message.
+inline void PrintTo(const backend_kernel &b, std::ostream *os)
+{
+    *os << b.name;
+}
 
 // The kernels this build compiles, in catalogue order.
 inline const backend_kernel all_kernels[] = {

@@ -39,16 +39,27 @@ test_that("anything but a raw vector is refused with one message", {
   }
 })
 
-test_that("a vector longer than 2^32 bytes is counted exactly by every backend", {
+test_that("vectors longer than 2^32 bytes are counted exactly by every backend", {
   skip_on_cran()
   skip_if(Sys.getenv("VANTREL_SKIP_LONG_VECTORS") == "true", "long vectors skipped")
   n <- 2^32 + 100
-  x <- tryCatch(rep.int(as.raw(0xFF), n), error = function(e) NULL)
-  skip_if(is.null(x), "not enough memory for a 4 GiB vector")
-  x[c(1, 2^31, 2^31 + 1, 2^32, n)] <- as.raw(0)
+  # Mostly 0xFF overflows a narrowed count; mostly zero, a narrowed zero counter.
+  long_vectors <- list(
+    mostly_ff = list(fill = as.raw(0xFF), other = as.raw(0), at = c(1, 2^31, 2^31 + 1, 2^32, n)),
+    mostly_zero = list(fill = as.raw(0), other = as.raw(0x5A), at = c(1, 2^31 + 1, 2^32, 2^32 + 1, n))
+  )
   local_auto_backend()
-  for (backend in available_backends()) {
-    simd_set_backend(backend)
-    expect_identical(count_nonzero(x), n - 5, label = backend)
+  for (name in names(long_vectors)) {
+    v <- long_vectors[[name]]
+    x <- tryCatch(rep.int(v$fill, n), error = function(e) NULL)
+    skip_if(is.null(x), "not enough memory for a 4 GiB vector")
+    x[v$at] <- v$other
+    expected <- if (v$fill == as.raw(0)) length(v$at) else n - length(v$at)
+    for (backend in available_backends()) {
+      simd_set_backend(backend)
+      expect_identical(count_nonzero(x), expected, label = paste(name, backend))
+    }
+    rm(x)
+    gc()
   }
 })

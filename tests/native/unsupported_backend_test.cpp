@@ -1,0 +1,55 @@
+// Refusal of a compiled backend that the processor lacks, on any processor.
+// This binary links the installed library and defines the probes itself:
+// the library calls its exported probes through the dynamic linker, which
+// finds this executable's first. Each probe answers as the real one does,
+// except for the backend a test declares unsupported.
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "r_error.h"
+#include "vantrel.h"
+
+namespace {
+
+const char *declared_unsupported = nullptr;
+
+int probe(const char *backend, const char *real_symbol)
+{
+    if (declared_unsupported != nullptr && std::strcmp(backend, declared_unsupported) == 0)
+        return 0;
+    const auto real = reinterpret_cast<int (*)(void)>(dlsym(RTLD_NEXT, real_symbol));
+    return real();
+}
+
+} // namespace
+
+extern "C" {
+int vtl_cpu_has_sse41(void) { return probe("sse41", "vtl_cpu_has_sse41"); }
+int vtl_cpu_has_avx2(void) { return probe("avx2", "vtl_cpu_has_avx2"); }
+int vtl_cpu_has_avx512(void) { return probe("avx512", "vtl_cpu_has_avx512"); }
+}
+
+namespace {
+
+TEST(UnsupportedBackend, IsRefusedAndChangesNothing)
+{
+    for (const char *name : {"sse41", "avx2", "avx512"}) {
+        declared_unsupported = nullptr;
+        vtl_set_backend("sse2");
+        declared_unsupported = name;
+        ASSERT_EQ(vtl_backend_cpu_supported(name), 0) << "the library did not call this binary's probe";
+        EXPECT_EQ(r_error_message(vtl_set_backend, name),
+                  std::string("SIMD backend '") + name + "' is not supported on this CPU/runtime");
+        EXPECT_STREQ(vtl_requested_backend(), "sse2") << name;
+        EXPECT_STREQ(vtl_selected_backend(), "sse2") << name;
+        vtl_set_backend("auto");
+        EXPECT_STRNE(vtl_selected_backend(), name) << "the automatic choice took it";
+    }
+    declared_unsupported = nullptr;
+}
+
+} // namespace
