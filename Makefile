@@ -36,7 +36,7 @@ RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
                   load_package = "installed", stop_on_failure = TRUE)'
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := header-check native-test isa-check r-test docs-check downstream-check r-check \
-                qemu-matrix sanitize fuzz-check valgrind arm64-check
+                simde-variant-check qemu-matrix sanitize fuzz-check valgrind arm64-check arm64-r-check
 
 .PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
 
