@@ -16,6 +16,10 @@ LIB_OBJECTS  := $(addprefix src/,$(OBJECTS))
 KERNEL_SRCS  := $(wildcard src/kernels/*.cpp)
 LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
 LIB_C_SRCS   := $(wildcard $(LIB_OBJECTS:.o=.c))
+# The kernels with the catalogue and its probes, as R built them: all that
+# the fuzzer and the benchmark need, with nothing of R.
+CATALOGUE_OBJECTS := src/dispatch/catalogue.o src/dispatch/x86_features.o src/dispatch/target.o
+KERNEL_OBJECTS    := $(filter src/kernels/%,$(LIB_OBJECTS)) $(CATALOGUE_OBJECTS)
 
 # What R CMD INSTALL reads: a change to any of these reinstalls the package.
 PKG_FILES    := DESCRIPTION NAMESPACE configure $(wildcard R/*.R) src/Makevars \
@@ -75,7 +79,7 @@ $(BUILD)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/
 	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) $(LIB_OBJECTS) $(GTEST_LIBS)
 
 # Linked to the installed library, whose probes it replaces with its own.
-$(BUILD)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tests/native/main.cpp install
+$(BUILD)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tests/native/main.cpp $(SO)
 	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) -L$(dir $(SO)) -l:Vantrel.so \
 	  -Wl,-rpath,$(abspath $(dir $(SO))) $(GTEST_LIBS) -ldl
 
@@ -114,7 +118,7 @@ $(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
 sanitize: $(BUILD)/sanitize_test
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
-FUZZ_SRCS  := $(KERNEL_SRCS) src/dispatch/catalogue.cpp src/dispatch/x86_features.cpp
+FUZZ_SRCS  := $(KERNEL_SRCS) $(CATALOGUE_OBJECTS:.o=.cpp)
 FUZZ_FLAGS := -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
               $(SRC_CPPFLAGS) -Itests/native
 
@@ -124,9 +128,8 @@ $(BUILD)/fuzz_kernels: fuzz/fuzz_kernels.cpp $(FUZZ_SRCS) tests/native/guarded_b
 
 # The same harness over the objects R's compiler built with R's flags, as
 # they are installed: a read past the end that clang would drop, g++ may keep.
-$(BUILD)/fuzz_installed_kernels: fuzz/fuzz_kernels.cpp tests/native/guarded_buffer.h install
-	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(filter src/kernels/%,$(LIB_OBJECTS)) \
-	  src/dispatch/catalogue.o src/dispatch/x86_features.o
+$(BUILD)/fuzz_installed_kernels: fuzz/fuzz_kernels.cpp tests/native/guarded_buffer.h $(SO)
+	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(KERNEL_OBJECTS)
 
 # Half the time for each build; fails on the first finding and shows it.
 fuzz-check: $(BUILD)/fuzz_kernels $(BUILD)/fuzz_installed_kernels
@@ -141,12 +144,8 @@ valgrind: $(SO)
 	  -d "valgrind --error-exitcode=1 --quiet" -e $(RUN_TESTTHAT)
 
 # --- benchmark (not part of the tests) ----------------------------------------
-# The kernels and the catalogue as R built them; nothing of R is linked.
-BENCH_OBJECTS := $(filter src/kernels/% src/dispatch/catalogue.o src/dispatch/x86_features.o \
-                   src/dispatch/target.o,$(LIB_OBJECTS))
-
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
-	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(BENCH_OBJECTS)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(KERNEL_OBJECTS)
 
 bench: deps $(BUILD)/bench_kernels
 	$(BUILD)/bench_kernels
