@@ -1,9 +1,9 @@
 // Package entry point: registers the .Call routines and nothing else; the
 // dispatch state is initialised statically and chosen on first use.
 #include <R_ext/Rdynload.h>
-#include <R_ext/Visibility.h>
 
 #include "r/routines.h"
+#include "vantrel.h"
 
 static const R_CallMethodDef call_methods[] = {
     {"RC_count_nonzero", reinterpret_cast<DL_FUNC>(RC_count_nonzero), 1},
@@ -13,7 +13,7 @@ static const R_CallMethodDef call_methods[] = {
     {nullptr, nullptr, 0},
 };
 
-extern "C" attribute_visible void R_init_Vantrel(DllInfo *dll)
+extern "C" VTL_API void R_init_Vantrel(DllInfo *dll)
 {
     R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
     R_useDynamicSymbols(dll, FALSE);
