@@ -112,3 +112,17 @@ bench: deps $(BUILD)/bench_kernels
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
+
+# --- Windows x86-64 as Rtools builds it, and the configure scripts ------------
+# The wine prefix lives outside the tree: its z: drive links to /, which
+# R CMD build would copy.
+WINE_PREFIX ?= $(HOME)/.cache/vantrel/wine64
+.PHONY: win-check configure-check
+
+# Vantrel.dll against msvcrt and UCRT, run under wine64 by a driver program.
+win-check:
+	sh tools/win/check.sh $(BUILD)/win $(WINE_PREFIX)
+
+# configure, configure.win and configure.ucrt with and without SIMDe headers.
+configure-check:
+	sh tools/check_configure.sh

@@ -6,7 +6,7 @@ set -eu
 
 packages="make r-base-dev libsimde-dev r-cran-testthat r-cran-roxygen2 \
   libgtest-dev libbenchmark-dev qemu-user clang libclang-rt-14-dev valgrind binutils \
-  devscripts"
+  devscripts g++-mingw-w64-x86-64 wine wine64"
 
 missing=""
 for p in $packages; do
