@@ -11,7 +11,7 @@
 
 #include "r_standin.h"
 /* The declarations the library itself is built with: the driver links to
- * Vantrel.dll directly, as R does, not through the C-callable registry. */
+ * Vantrel.dll directly, not through the C-callable registry R packages use. */
 #define VTL_BUILDING
 #include "vantrel.h"
 
