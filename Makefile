@@ -39,8 +39,9 @@ FUZZ_SECONDS ?= 60
 RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
                   load_package = "installed", stop_on_failure = TRUE)'
 # The stages of `make check`, run one after another by tools/run_stages.sh.
-CHECK_STAGES := header-check native-test isa-check r-test docs-check downstream-check r-check \
-                simde-variant-check qemu-matrix sanitize fuzz-check valgrind arm64-check arm64-r-check
+CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check downstream-check \
+                r-check simde-variant-check qemu-matrix sanitize fuzz-check valgrind win-check \
+                arm64-check arm64-r-check
 
 .PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
 
@@ -256,3 +257,16 @@ simde-variant-check:
 # examples run against the installed package and their times are printed.
 docs-check: $(SO)
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .
+
+# --- Windows x86-64 as Rtools builds it, and the configure scripts ------------
+# The wine prefix lives outside the tree: its z: drive links to /, which
+# R CMD build would copy.
+WINE_PREFIX ?= $(HOME)/.cache/vantrel/wine64
+
+# Vantrel.dll against msvcrt and UCRT, run under wine64 by a driver program.
+win-check:
+	sh tools/win/check.sh $(BUILD)/win $(WINE_PREFIX)
+
+# configure, configure.win and configure.ucrt with and without SIMDe headers.
+configure-check:
+	sh tools/check_configure.sh

@@ -1,21 +1,49 @@
 #!/bin/sh
 # Checks the instructions of the built shared library: each kernel uses its
 # own instruction set natively, and nothing else goes beyond baseline x86-64.
-# Usage: check_isa.sh path/to/Vantrel.so
+# With object files given, only the functions they define are judged beyond
+# the kernels, so that C runtime code linked into a Windows DLL (mingw's
+# gdtoa, behind snprintf, has TZCNT) is not taken for the library's own.
+# Usage: check_isa.sh path/to/Vantrel.so|Vantrel.dll [OBJECT...]
 set -eu
-so=$1
+lib=$1
+shift
 listing=$(mktemp)
-trap 'rm -f "$listing"' EXIT
+own=$(mktemp)
+trap 'rm -f "$listing" "$own"' EXIT
+
+# The binutils of the library's own format: PE files start with "MZ".
+if [ "$(head -c 2 "$lib")" = MZ ]; then
+  tools_prefix=x86_64-w64-mingw32-
+else
+  tools_prefix=
+fi
 
 # One line per instruction: "<function> <mnemonic> <operands>".
-objdump -d --no-show-raw-insn "$so" | awk '
+"${tools_prefix}objdump" -d --no-show-raw-insn "$lib" | awk '
   /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn); next }
   /^ +[0-9a-f]+:\t/ { sub(/^ +[0-9a-f]+:\t/, ""); print fn, $0 }
 ' >"$listing"
 
-# Beyond baseline (SSE2): VEX/EVEX and opmask instructions, wide or upper
-# registers, and the SSE3..SSE4.2, POPCNT, BMI and XSAVE-family mnemonics.
-beyond='^[^ ]+ (v[a-z0-9]+|k[a-z]+[bwdq]|popcnt|lzcnt|tzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|pdep|pext|rorx|sarx|shlx|shrx|mulx|adcx|adox|movbe|crc32|ptest|pshufb|palignr|phadd[a-z]*|phsub[a-z]*|pabs[bwd]|psign[bwd]|pmaddubsw|pmulhrsw|pblend[a-z]*|blendv?p[sd]|pmins[bd]|pminu[wd]|pmaxs[bd]|pmaxu[wd]|pmov[sz]x[a-z]*|pmuldq|pmulld|pcmpeqq|pcmpgtq|packusdw|pextr[bdq]|pinsr[bdq]|extractps|insertps|round[ps][sd]|dpp[sd]|mpsadbw|phminposuw|movntdqa|pcmp[ei]str[im]|lddqu|movddup|movs[hl]dup|haddp[sd]|hsubp[sd]|addsubp[sd]|xgetbv|xsave[a-z]*|xrstor[a-z]*)( |$)|%[yz]mm|%k[0-7]|%xmm(1[6-9]|2[0-9]|3[01])'
+# Beyond baseline (SSE2), one instruction family a line.
+mnemonics=$(sed -e 's/[[:space:]]*#.*//' -e '/^$/d' <<'FAMILIES' | paste -s -d '|' -
+v[a-z0-9]+                                          # VEX and EVEX: AVX and later
+k[a-z]+[bwdq]                                       # AVX-512 opmask
+popcnt                                              # POPCNT
+lzcnt                                               # LZCNT
+tzcnt|andn|bextr|blsi|blsmsk|blsr                   # BMI1
+bzhi|pdep|pext|rorx|sarx|shlx|shrx|mulx             # BMI2
+adcx|adox                                           # ADX
+movbe                                               # MOVBE
+crc32|pcmp[ei]str[im]|pcmpgtq                       # SSE4.2
+ptest|pblend[a-z]*|blendv?p[sd]|pmins[bd]|pminu[wd]|pmaxs[bd]|pmaxu[wd]|pmov[sz]x[a-z]*|pmuldq|pmulld|pcmpeqq|packusdw|pextr[bdq]|pinsr[bdq]|extractps|insertps|round[ps][sd]|dpp[sd]|mpsadbw|phminposuw|movntdqa  # SSE4.1
+pshufb|palignr|phadd[a-z]*|phsub[a-z]*|pabs[bwd]|psign[bwd]|pmaddubsw|pmulhrsw  # SSSE3
+lddqu|movddup|movs[hl]dup|haddp[sd]|hsubp[sd]|addsubp[sd]  # SSE3
+xgetbv|xsave[a-z]*|xrstor[a-z]*                     # XSAVE
+FAMILIES
+)
+registers='%[yz]mm|%k[0-7]|%xmm(1[6-9]|2[0-9]|3[01])' # 256/512-bit, opmask, upper 16
+beyond="^[^ ]+ ($mnemonics)( |$)|$registers"
 
 failures=0
 fail() {
@@ -31,7 +59,7 @@ refuse() { # function, description, pattern
   if in_function "$1" | grep -Eq "$3"; then fail "$1 uses $2"; fi
 }
 
-[ -n "$(in_function count_nonzero_sse2)" ] || fail "no count_nonzero_sse2 in $so"
+[ -n "$(in_function count_nonzero_sse2)" ] || fail "no count_nonzero_sse2 in $lib"
 expect count_nonzero_sse2 "PCMPEQB" ' pcmpeqb '
 expect count_nonzero_sse2 "PMOVMSKB" ' pmovmskb '
 refuse count_nonzero_sse2 "POPCNT" ' popcnt '
@@ -44,8 +72,17 @@ expect count_nonzero_avx512 "VPCMPEQB into an opmask register" ' vpcmpeqb .*,%k[
 expect count_nonzero_avx512 "KMOVQ" ' kmovq '
 expect count_nonzero_avx512 "POPCNT" ' popcnt '
 
+# The functions to judge: all of them, or those the objects define.
+if [ $# -gt 0 ]; then
+  "${tools_prefix}nm" --defined-only "$@" | awk 'NF == 3 && $2 ~ /^[Tt]$/ { print $3 }' |
+    sort -u >"$own"
+  judged() { awk 'NR == FNR { own[$1] = 1; next } { fn = $1; sub(/\..*/, "", fn) } fn in own' "$own" -; }
+else
+  judged() { cat; }
+fi
+
 # XGETBV is allowed in the probe that runs it only after seeing OSXSAVE.
-outside=$(grep -E "$beyond" "$listing" |
+outside=$(judged <"$listing" | grep -E "$beyond" |
   grep -Ev '^count_nonzero_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
   grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' || true)
 if [ -n "$outside" ]; then
@@ -56,4 +93,4 @@ fi
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "instruction check passed: $(wc -l <"$listing") instructions in $so"
+echo "instruction check passed: $(judged <"$listing" | wc -l) instructions judged in $lib"

@@ -2,7 +2,6 @@
 // other packages, and nothing else; the dispatch state is initialised
 // statically and chosen on first use.
 #include <R_ext/Rdynload.h>
-#include <R_ext/Visibility.h>
 
 #include "r/routines.h"
 #include "vantrel.h"
@@ -49,7 +48,7 @@ static const c_callable c_callables[] = {
     C_CALLABLE(vtl_available_backends_csv),
 };
 
-extern "C" attribute_visible void R_init_Vantrel(DllInfo *dll)
+extern "C" VTL_API void R_init_Vantrel(DllInfo *dll)
 {
     R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
     R_useDynamicSymbols(dll, FALSE);

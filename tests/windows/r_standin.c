@@ -1,0 +1,112 @@
+/* A stand-in for R.dll, enough to load Vantrel.dll outside R and drive its C
+ * interface: Rf_error formats its message and jumps back into standin_try,
+ * registration is recorded, and every other R function stops the process,
+ * since nothing the driver calls may reach it. */
+#define R_DLL_BUILD /* defines R's data here rather than importing it */
+#define R_STANDIN_BUILDING
+#define __USE_MINGW_ANSI_STDIO 1 /* C99 vsnprintf */
+
+#include <setjmp.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <R_ext/Rdynload.h>
+#include <Rinternals.h>
+
+#include "r_standin.h"
+
+SEXP R_NaString;
+SEXP R_NamesSymbol;
+
+static jmp_buf *error_target;
+static char error_message[8192];
+static int call_routine_count;
+static int dynamic_symbols = -1;
+static int c_callable_count;
+
+static void NORET not_provided(const char *name)
+{
+    fprintf(stderr, "stand-in R.dll: %s was called but is not provided\n", name);
+    exit(3);
+}
+
+void Rf_error(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(error_message, sizeof error_message, format, args);
+    va_end(args);
+    if (error_target == NULL) {
+        fprintf(stderr, "stand-in R.dll: Rf_error outside standin_try: %s\n", error_message);
+        exit(3);
+    }
+    longjmp(*error_target, 1);
+}
+
+const char *standin_try(void (*fn)(const char *), const char *arg)
+{
+    jmp_buf target;
+    error_target = &target;
+    if (setjmp(target)) {
+        error_target = NULL;
+        return error_message;
+    }
+    fn(arg);
+    error_target = NULL;
+    return NULL;
+}
+
+int R_registerRoutines(DllInfo *info, const R_CMethodDef *const croutines,
+                       const R_CallMethodDef *const callRoutines,
+                       const R_FortranMethodDef *const fortranRoutines,
+                       const R_ExternalMethodDef *const externalRoutines)
+{
+    call_routine_count = 0;
+    while (callRoutines != NULL && callRoutines[call_routine_count].name != NULL)
+        call_routine_count++;
+    return 1;
+}
+
+Rboolean R_useDynamicSymbols(DllInfo *info, Rboolean value)
+{
+    dynamic_symbols = value;
+    return TRUE;
+}
+
+void R_RegisterCCallable(const char *package, const char *name, DL_FUNC fptr)
+{
+    c_callable_count++;
+}
+
+int standin_call_routine_count(void)
+{
+    return call_routine_count;
+}
+
+int standin_dynamic_symbols(void)
+{
+    return dynamic_symbols;
+}
+
+int standin_c_callable_count(void)
+{
+    return c_callable_count;
+}
+
+/* The R functions behind the .Call routines, which the driver never calls. */
+int(TYPEOF)(SEXP x) { not_provided("TYPEOF"); }
+R_xlen_t(XLENGTH)(SEXP x) { not_provided("XLENGTH"); }
+Rbyte *(RAW)(SEXP x) { not_provided("RAW"); }
+SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { not_provided("STRING_ELT"); }
+const char *(R_CHAR)(SEXP x) { not_provided("R_CHAR"); }
+void SET_STRING_ELT(SEXP x, R_xlen_t i, SEXP v) { not_provided("SET_STRING_ELT"); }
+SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { not_provided("SET_VECTOR_ELT"); }
+SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t n) { not_provided("Rf_allocVector"); }
+SEXP Rf_mkChar(const char *s) { not_provided("Rf_mkChar"); }
+SEXP Rf_mkString(const char *s) { not_provided("Rf_mkString"); }
+SEXP Rf_ScalarReal(double x) { not_provided("Rf_ScalarReal"); }
+SEXP Rf_ScalarLogical(int x) { not_provided("Rf_ScalarLogical"); }
+SEXP Rf_protect(SEXP x) { not_provided("Rf_protect"); }
+void Rf_unprotect(int n) { not_provided("Rf_unprotect"); }
+SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) { not_provided("Rf_setAttrib"); }
