@@ -13,7 +13,8 @@
 #'     support for the AVX registers.}
 #'   \item{`"avx512"`}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT
 #'     and operating-system support for the AVX-512 registers.}
-#'   \item{`"neon"`}{a known name, not compiled into any build yet.}
+#'   \item{`"neon"`}{16-byte blocks on 64-bit Arm (Linux aarch64, Apple
+#'     silicon); compiled only into builds for that processor.}
 #' }
 #'
 #' @section Automatic choice:

@@ -3,8 +3,8 @@
 #' `simd_backend()` names the backend whose kernel counts now; on first use
 #' it runs the automatic choice.
 #'
-#' @return The backend name, one of `"scalar"`, `"sse2"`, `"sse41"`,
-#'   `"avx2"`, `"avx512"`.
+#' @return The backend name: `"scalar"`, `"sse2"`, `"sse41"`, `"avx2"` or
+#'   `"avx512"` on x86-64, `"scalar"` or `"neon"` on 64-bit Arm.
 #' @seealso [simd_set_backend()], [simd_info()]
 #' @export
 #' @examples

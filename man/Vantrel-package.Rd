@@ -20,7 +20,8 @@ The native library holds one kernel per instruction set:
 support for the AVX registers.}
 \item{\code{"avx512"}}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT
 and operating-system support for the AVX-512 registers.}
-\item{\code{"neon"}}{a known name, not compiled into any build yet.}
+\item{\code{"neon"}}{16-byte blocks on 64-bit Arm (Linux aarch64, Apple
+silicon); compiled only into builds for that processor.}
 }
 }
 

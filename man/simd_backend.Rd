@@ -7,8 +7,8 @@
 simd_backend()
 }
 \value{
-The backend name, one of \code{"scalar"}, \code{"sse2"}, \code{"sse41"},
-\code{"avx2"}, \code{"avx512"}.
+The backend name: \code{"scalar"}, \code{"sse2"}, \code{"sse41"}, \code{"avx2"} or
+\code{"avx512"} on x86-64, \code{"scalar"} or \code{"neon"} on 64-bit Arm.
 }
 \description{
 \code{simd_backend()} names the backend whose kernel counts now; on first use
