@@ -20,6 +20,11 @@ extern "C" const int simde_native_avx512 = 0;
 
 enum : size_t { BLOCK = 64, UNROLL = 8 };
 
+// Far beyond the caches, a hint one page ahead of each step keeps the memory
+// system streaming. Nearer or denser hints, and hints on buffers that the
+// caches still hold in part, measured slower.
+enum : size_t { PREFETCH_AHEAD = 4096, PREFETCH_FROM = 64u << 20 };
+
 // Bit i set when byte i of the block at p is zero.
 static inline uint64_t zero_mask(const uint8_t *p)
 {
@@ -46,6 +51,13 @@ size_t count_nonzero_avx512(const uint8_t *data, size_t n)
 {
     uint64_t zeros = 0;
     size_t offset = 0;
+    // The hints stop a page short of the end, so none names memory past it.
+    if (n >= PREFETCH_FROM)
+        for (; offset + PREFETCH_AHEAD + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK) {
+            simde_mm_prefetch(reinterpret_cast<const char *>(data + offset + PREFETCH_AHEAD),
+                              SIMDE_MM_HINT_NTA);
+            zeros += count_zero_step(data + offset);
+        }
     for (; offset + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK)
         zeros += count_zero_step(data + offset);
     for (; offset + BLOCK <= n; offset += BLOCK)

@@ -19,9 +19,9 @@ extern "C" const int simde_native_sse41 = 1;
 extern "C" const int simde_native_sse41 = 0;
 #endif
 
-// Eight blocks give one word of byte counts, each at most 16; seven such
-// words still fit every byte below 256 before one sum.
-enum : size_t { BLOCK = 16, UNROLL = 8 * 7 };
+// A group of eight blocks gives one word of byte counts, each at most 16;
+// seven such words still fit every byte below 256 before one sum.
+enum : size_t { BLOCK = 16, GROUP = 8, UNROLL = GROUP * 7 };
 
 // Byte counts of eight all-zero blocks: 16 in each byte.
 const uint64_t ALL_ZERO_COUNTS = 0x1010101010101010ULL;
@@ -49,21 +49,21 @@ static inline uint64_t count_zero_block(const uint8_t *p)
     return all_zero(block) ? BLOCK : portable_popcount64(zero_mask(block));
 }
 
-// Zero bytes of the eight blocks at p, as byte counts.
+// Zero bytes of the GROUP blocks at p, as byte counts.
 static inline uint64_t zero_byte_counts(const uint8_t *p)
 {
-    simde__m128i blocks[8];
+    simde__m128i blocks[GROUP];
     simde__m128i any = simde_mm_setzero_si128();
     VTL_UNROLLED
-    for (size_t i = 0; i < 8; i++)
+    for (size_t i = 0; i < GROUP; i++)
         any = simde_mm_or_si128(any, blocks[i] = load_block(p + i * BLOCK));
     if (all_zero(any))
         return ALL_ZERO_COUNTS;
     uint64_t low = 0, high = 0;
     VTL_UNROLLED
-    for (size_t i = 0; i < 4; i++) {
-        low |= zero_mask(blocks[i]) << (16 * i);
-        high |= zero_mask(blocks[i + 4]) << (16 * i);
+    for (size_t i = 0; i < GROUP / 2; i++) {
+        low |= zero_mask(blocks[i]) << (BLOCK * i);
+        high |= zero_mask(blocks[i + GROUP / 2]) << (BLOCK * i);
     }
     return byte_counts(low, high);
 }
@@ -73,7 +73,7 @@ static inline uint64_t count_zero_step(const uint8_t *p)
 {
     uint64_t counts = 0;
     VTL_UNROLLED
-    for (size_t i = 0; i < UNROLL; i += 8)
+    for (size_t i = 0; i < UNROLL; i += GROUP)
         counts += zero_byte_counts(p + i * BLOCK);
     return sum_byte_counts(counts);
 }
@@ -84,6 +84,9 @@ size_t count_nonzero_sse41(const uint8_t *data, size_t n)
     size_t offset = 0;
     for (; offset + UNROLL * BLOCK <= n; offset += UNROLL * BLOCK)
         zeros += count_zero_step(data + offset);
+    // What is left of a step goes by groups, which a lone block costs twice.
+    for (; offset + GROUP * BLOCK <= n; offset += GROUP * BLOCK)
+        zeros += sum_byte_counts(zero_byte_counts(data + offset));
     for (; offset + BLOCK <= n; offset += BLOCK)
         zeros += count_zero_block(data + offset);
     return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
