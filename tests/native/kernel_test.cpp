@@ -147,12 +147,15 @@ std::string first_wrong_pattern_count(count_kernel kernel, const guarded_buffer 
 #define EXPECT_IN_CHILD_FINDS_NOTHING(check) \
     EXPECT_EXIT(exit_with_finding(check), testing::ExitedWithCode(0), "")
 
+// Each test's kernel, its skip when the processor lacks it, and a fresh
+// guarded buffer.
 class GuardedKernel : public testing::Test {
 protected:
-    void SkipUnlessRunnable(const backend_kernel &b)
+    virtual backend_kernel tested_kernel(void) const = 0;
+    void SetUp() override
     {
-        if (!vtl_backend_available(b.name))
-            GTEST_SKIP() << "this processor does not run " << b.name;
+        if (!vtl_backend_available(tested_kernel().name))
+            GTEST_SKIP() << "this processor does not run " << tested_kernel().name;
         buf = guarded_buffer_make(USABLE_PAGES);
     }
     void TearDown() override
@@ -164,13 +167,14 @@ protected:
 };
 
 class KernelPlacement : public GuardedKernel,
-                        public testing::WithParamInterface<std::tuple<backend_kernel, placement>> {};
+                        public testing::WithParamInterface<std::tuple<backend_kernel, placement>> {
+protected:
+    backend_kernel tested_kernel(void) const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(KernelPlacement, MatchesReference)
 {
-    const backend_kernel &b = std::get<0>(GetParam());
-    SkipUnlessRunnable(b);
-    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(b.kernel, buf, std::get<1>(GetParam())));
+    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(tested_kernel().kernel, buf, std::get<1>(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBackends, KernelPlacement,
@@ -180,17 +184,18 @@ INSTANTIATE_TEST_SUITE_P(AllBackends, KernelPlacement,
                                     std::get<1>(info.param).name;
                          });
 
-class Kernel : public GuardedKernel, public testing::WithParamInterface<backend_kernel> {};
+class Kernel : public GuardedKernel, public testing::WithParamInterface<backend_kernel> {
+protected:
+    backend_kernel tested_kernel(void) const override { return GetParam(); }
+};
 
 TEST_P(Kernel, CountsPatternsExactly)
 {
-    SkipUnlessRunnable(GetParam());
     EXPECT_IN_CHILD_FINDS_NOTHING(first_wrong_pattern_count(GetParam().kernel, buf));
 }
 
 TEST_P(Kernel, ReadsNothingForZeroLength)
 {
-    SkipUnlessRunnable(GetParam());
     const count_kernel kernel = GetParam().kernel;
     EXPECT_IN_CHILD_FINDS_NOTHING(kernel(nullptr, 0) == 0 ? "" : "counted bytes of an empty buffer");
 }
