@@ -3,7 +3,6 @@
 // placement against the guard pages. What touches guarded memory runs in a
 // forked child, so a kernel that faults fails its own test and the rest go on.
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -95,13 +94,10 @@ std::string first_mismatch(count_kernel kernel, const guarded_buffer &buf, const
         fill(buf.begin, space, p);
         const std::vector<size_t> before = nonzero_before(buf.begin, space);
         for (size_t shift = 0; shift <= MAX_SHIFT; shift++) {
-            if (where.at == SPAN_BOTH_GUARDS) {
-                const std::string finding = compare(kernel, buf, before, buf.begin + shift, space - shift, p, shift);
-                if (!finding.empty())
-                    return finding;
-                continue;
-            }
-            for (size_t n = 0; n <= MAX_LENGTH; n = next_length(n)) {
+            const bool whole_space = where.at == SPAN_BOTH_GUARDS;
+            const size_t first_n = whole_space ? space - shift : 0;
+            const size_t last_n = whole_space ? space - shift : MAX_LENGTH;
+            for (size_t n = first_n; n <= last_n; n = next_length(n)) {
                 const uint8_t *data = where.at == END_AT_TRAILING_GUARD ? buf.end - shift - n : buf.begin + shift;
                 const std::string finding = compare(kernel, buf, before, data, n, p, shift);
                 if (!finding.empty())
@@ -116,15 +112,15 @@ std::string first_mismatch(count_kernel kernel, const guarded_buffer &buf, const
 std::string first_wrong_pattern_count(count_kernel kernel, const guarded_buffer &buf)
 {
     const size_t n = 1000;
-    uint8_t *data = buf.end - n;
     const struct {
         pattern p;
         size_t length, expected;
     } cases[] = {{ALL_ZERO, n, 0}, {ALL_FF, n, n}, {ALTERNATING_80_00, n - 1, n / 2}}; // 0x80 first: half rounded up
     char text[96];
     for (const auto &c : cases) {
+        uint8_t *data = buf.end - c.length;
         fill(data, c.length, c.p);
-        const size_t got = kernel(buf.end - c.length, c.length);
+        const size_t got = kernel(data, c.length);
         if (got != c.expected) {
             std::snprintf(text, sizeof text, "pattern %d, n %zu: counted %zu, expected %zu", c.p,
                           c.length, got, c.expected);
