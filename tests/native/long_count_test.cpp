@@ -1,4 +1,4 @@
-// Counts past 2^32 through the R routine under every vector kernel, at no
+// Counts past 2^32 through the R routine under every vector kernel, at little
 // memory cost: the R raw vector's data pages all map one small chunk, so a
 // 4 GiB vector holds 16 MiB of memory. A mostly zero vector overflows any
 // narrowed zero counter; a mostly 0xFF one, any narrowed count.
@@ -21,8 +21,8 @@
 namespace {
 
 constexpr size_t CHUNK = size_t(16) << 20;
-// Past 2^32 by more than all the planted bytes of one chunk's worth, so that
-// the zeros of the mostly zero vector pass 2^32 as well.
+// Longer than 2^32 by a whole chunk, so that the zeros of the mostly zero
+// vector (all bytes but the planted ones) pass 2^32 too.
 constexpr size_t LONG_LENGTH = (size_t(1) << 32) + CHUNK + 100;
 constexpr size_t HEADER_ROOM = size_t(1) << 20; // more than R puts before the data
 
