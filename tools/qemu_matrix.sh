@@ -29,11 +29,12 @@ Haswell,-popcnt sse41 avx2 avx512'
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# Prints a step's output without qemu's harmless "TCG doesn't support"
-# warnings; on failure prints all of it and stops.
+# Prints a step's output without the harmless warnings of qemu ("TCG doesn't
+# support") and of GoogleTest (no thread count under qemu before a death
+# test's fork); on failure prints the rest and stops.
 step() {
   if ! "$@" >"$log" 2>&1; then
-    grep -v "TCG doesn't support" "$log"
+    grep -v -e "TCG doesn't support" -e "Death tests use fork()" "$log"
     echo "FAILED under $model: $*"
     exit 1
   fi

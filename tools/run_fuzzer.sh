@@ -8,7 +8,7 @@ fuzzer=$1
 corpus=$2
 seconds=$3
 name=$(basename "$fuzzer")
-found=$corpus/../fuzz-found
+found=$(dirname "$corpus")/fuzz-found
 mkdir -p "$corpus" "$found"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -3,7 +3,6 @@
 // placement against the guard pages. What touches guarded memory runs in a
 // forked child, so a kernel that faults fails its own test and the rest go on.
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -95,13 +94,10 @@ std::string first_mismatch(count_kernel kernel, const guarded_buffer &buf, const
         fill(buf.begin, space, p);
         const std::vector<size_t> before = nonzero_before(buf.begin, space);
         for (size_t shift = 0; shift <= MAX_SHIFT; shift++) {
-            if (where.at == SPAN_BOTH_GUARDS) {
-                const std::string finding = compare(kernel, buf, before, buf.begin + shift, space - shift, p, shift);
-                if (!finding.empty())
-                    return finding;
-                continue;
-            }
-            for (size_t n = 0; n <= MAX_LENGTH; n = next_length(n)) {
+            const bool whole_space = where.at == SPAN_BOTH_GUARDS;
+            const size_t first_n = whole_space ? space - shift : 0;
+            const size_t last_n = whole_space ? space - shift : MAX_LENGTH;
+            for (size_t n = first_n; n <= last_n; n = next_length(n)) {
                 const uint8_t *data = where.at == END_AT_TRAILING_GUARD ? buf.end - shift - n : buf.begin + shift;
                 const std::string finding = compare(kernel, buf, before, data, n, p, shift);
                 if (!finding.empty())
@@ -116,15 +112,15 @@ std::string first_mismatch(count_kernel kernel, const guarded_buffer &buf, const
 std::string first_wrong_pattern_count(count_kernel kernel, const guarded_buffer &buf)
 {
     const size_t n = 1000;
-    uint8_t *data = buf.end - n;
     const struct {
         pattern p;
         size_t length, expected;
     } cases[] = {{ALL_ZERO, n, 0}, {ALL_FF, n, n}, {ALTERNATING_80_00, n - 1, n / 2}}; // 0x80 first: half rounded up
     char text[96];
     for (const auto &c : cases) {
+        uint8_t *data = buf.end - c.length;
         fill(data, c.length, c.p);
-        const size_t got = kernel(buf.end - c.length, c.length);
+        const size_t got = kernel(data, c.length);
         if (got != c.expected) {
             std::snprintf(text, sizeof text, "pattern %d, n %zu: counted %zu, expected %zu", c.p,
                           c.length, got, c.expected);
@@ -147,12 +143,15 @@ std::string first_wrong_pattern_count(count_kernel kernel, const guarded_buffer 
 #define EXPECT_IN_CHILD_FINDS_NOTHING(check) \
     EXPECT_EXIT(exit_with_finding(check), testing::ExitedWithCode(0), "")
 
+// Each test's kernel, its skip when the processor lacks it, and a fresh
+// guarded buffer.
 class GuardedKernel : public testing::Test {
 protected:
-    void SkipUnlessRunnable(const backend_kernel &b)
+    virtual backend_kernel tested_kernel(void) const = 0;
+    void SetUp() override
     {
-        if (!vtl_backend_available(b.name))
-            GTEST_SKIP() << "this processor does not run " << b.name;
+        if (!vtl_backend_available(tested_kernel().name))
+            GTEST_SKIP() << "this processor does not run " << tested_kernel().name;
         buf = guarded_buffer_make(USABLE_PAGES);
     }
     void TearDown() override
@@ -164,13 +163,14 @@ protected:
 };
 
 class KernelPlacement : public GuardedKernel,
-                        public testing::WithParamInterface<std::tuple<backend_kernel, placement>> {};
+                        public testing::WithParamInterface<std::tuple<backend_kernel, placement>> {
+protected:
+    backend_kernel tested_kernel(void) const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(KernelPlacement, MatchesReference)
 {
-    const backend_kernel &b = std::get<0>(GetParam());
-    SkipUnlessRunnable(b);
-    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(b.kernel, buf, std::get<1>(GetParam())));
+    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(tested_kernel().kernel, buf, std::get<1>(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBackends, KernelPlacement,
@@ -180,17 +180,18 @@ INSTANTIATE_TEST_SUITE_P(AllBackends, KernelPlacement,
                                     std::get<1>(info.param).name;
                          });
 
-class Kernel : public GuardedKernel, public testing::WithParamInterface<backend_kernel> {};
+class Kernel : public GuardedKernel, public testing::WithParamInterface<backend_kernel> {
+protected:
+    backend_kernel tested_kernel(void) const override { return GetParam(); }
+};
 
 TEST_P(Kernel, CountsPatternsExactly)
 {
-    SkipUnlessRunnable(GetParam());
     EXPECT_IN_CHILD_FINDS_NOTHING(first_wrong_pattern_count(GetParam().kernel, buf));
 }
 
 TEST_P(Kernel, ReadsNothingForZeroLength)
 {
-    SkipUnlessRunnable(GetParam());
     const count_kernel kernel = GetParam().kernel;
     EXPECT_IN_CHILD_FINDS_NOTHING(kernel(nullptr, 0) == 0 ? "" : "counted bytes of an empty buffer");
 }

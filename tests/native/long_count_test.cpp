@@ -1,4 +1,4 @@
-// Counts past 2^32 through the R routine under every vector kernel, at no
+// Counts past 2^32 through the R routine under every vector kernel, at little
 // memory cost: the R raw vector's data pages all map one small chunk, so a
 // 4 GiB vector holds 16 MiB of memory. A mostly zero vector overflows any
 // narrowed zero counter; a mostly 0xFF one, any narrowed count.
@@ -20,14 +20,21 @@
 
 namespace {
 
-constexpr size_t LONG_LENGTH = (size_t(1) << 32) + 100;
 constexpr size_t CHUNK = size_t(16) << 20;
+// Longer than 2^32 by a whole chunk, so that the zeros of the mostly zero
+// vector (all bytes but the planted ones) pass 2^32 too.
+constexpr size_t LONG_LENGTH = (size_t(1) << 32) + CHUNK + 100;
 constexpr size_t HEADER_ROOM = size_t(1) << 20; // more than R puts before the data
 
 struct long_case {
     const char *name;
     uint8_t fill, planted; // every byte is fill except the planted ones
 };
+
+void PrintTo(const long_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const long_case long_cases[] = {{"MostlyZero", 0x00, 0x5A}, {"Mostly0xFF", 0xFF, 0x00}};
 
@@ -165,8 +172,9 @@ TEST_P(LongCount, IsExactUnderEveryVectorKernel)
         if (b.kernel == count_nonzero_scalar || !vtl_backend_available(b.name))
             continue;
         vtl_set_backend(b.name);
-        const SEXP count = RC_count_nonzero(long_vec.vector);
-        EXPECT_EQ(REAL(count)[0], expected) << b.name;
+        const double count = REAL(RC_count_nonzero(long_vec.vector))[0];
+        EXPECT_EQ(count, expected) << b.name << " counted " << std::to_string(count) << ", expected "
+                                   << std::to_string(expected);
     }
 }
 

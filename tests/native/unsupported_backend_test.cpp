@@ -28,24 +28,28 @@ int probe(const char *backend, const char *real_symbol)
 } // namespace
 
 extern "C" {
+int vtl_cpu_has_sse2(void) { return probe("sse2", "vtl_cpu_has_sse2"); }
 int vtl_cpu_has_sse41(void) { return probe("sse41", "vtl_cpu_has_sse41"); }
 int vtl_cpu_has_avx2(void) { return probe("avx2", "vtl_cpu_has_avx2"); }
 int vtl_cpu_has_avx512(void) { return probe("avx512", "vtl_cpu_has_avx512"); }
+int vtl_cpu_has_neon(void) { return probe("neon", "vtl_cpu_has_neon"); }
 }
 
 namespace {
 
 TEST(UnsupportedBackend, IsRefusedAndChangesNothing)
 {
-    for (const char *name : {"sse41", "avx2", "avx512"}) {
+    for (const char *name : {"sse2", "sse41", "avx2", "avx512", "neon"}) {
+        if (!vtl_backend_compiled(name))
+            continue;
         declared_unsupported = nullptr;
-        vtl_set_backend("sse2");
+        vtl_set_backend("scalar");
         declared_unsupported = name;
         ASSERT_EQ(vtl_backend_cpu_supported(name), 0) << "the library did not call this binary's probe";
         EXPECT_EQ(r_error_message(vtl_set_backend, name),
                   std::string("SIMD backend '") + name + "' is not supported on this CPU/runtime");
-        EXPECT_STREQ(vtl_requested_backend(), "sse2") << name;
-        EXPECT_STREQ(vtl_selected_backend(), "sse2") << name;
+        EXPECT_STREQ(vtl_requested_backend(), "scalar") << name;
+        EXPECT_STREQ(vtl_selected_backend(), "scalar") << name;
         vtl_set_backend("auto");
         EXPECT_STRNE(vtl_selected_backend(), name) << "the automatic choice took it";
     }

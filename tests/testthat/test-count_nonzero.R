@@ -54,7 +54,7 @@ test_that("vectors longer than 2^32 bytes are counted exactly by every backend",
     x <- tryCatch(rep.int(v$fill, n), error = function(e) NULL)
     skip_if(is.null(x), "not enough memory for a 4 GiB vector")
     x[v$at] <- v$other
-    expected <- if (v$fill == as.raw(0)) length(v$at) else n - length(v$at)
+    expected <- if (v$fill == as.raw(0)) as.double(length(v$at)) else n - length(v$at)
     for (backend in available_backends()) {
       simd_set_backend(backend)
       expect_identical(count_nonzero(x), expected, label = paste(name, backend))
