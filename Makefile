@@ -224,18 +224,26 @@ $(ARM64)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/
                               arm64-install
 	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(filter %.cpp,$^) $(ARM64_OBJECTS) $(ARM64_LIBS)
 
-arm64-native-test: $(ARM64)/native_test $(ARM64)/fresh_dispatch_test
+# Linked to the installed library, whose probes it replaces with its own.
+$(ARM64)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tests/native/main.cpp \
+                                   arm64-install
+	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(filter %.cpp,$^) $(ARM64)/lib/Vantrel/libs/Vantrel.so \
+	  -Wl,-rpath,$(abspath $(ARM64)/lib/Vantrel/libs) $(ARM64_LIBS) -ldl
+
+arm64-native-test: $(ARM64)/native_test $(ARM64)/fresh_dispatch_test $(ARM64)/unsupported_backend_test
 	sh tools/run_native_tests.sh $(ARM64) $(ARM64_RUN)
 
 arm64-isa-check: arm64-install
 	sh tools/arm64/check_neon.sh $(ARM64)/lib/Vantrel/libs/Vantrel.so
 
-# R CMD check of the built tarball by the emulated R; about 2.5 minutes.
+# R CMD check of the built tarball by the emulated R; about 2.5 minutes. The
+# vignette is rebuilt and checked by r-check: here pandoc, an arm64 program
+# that R would exec outside the emulator, cannot run.
 arm64-r-check: arm64-install
 	rm -rf $(ARM64)/check && mkdir -p $(ARM64)/check
 	cd $(ARM64)/check && $(R) CMD build --no-manual $(CURDIR)
 	cd $(ARM64)/check && R_MAKEVARS_USER=$(CURDIR)/$(ARM64)/Makevars $(RCHECK_ENV) \
-	  $(ARM64_R) CMD check --as-cran --no-manual Vantrel_*.tar.gz
+	  $(ARM64_R) CMD check --as-cran --no-manual --ignore-vignettes Vantrel_*.tar.gz
 	sh tools/check_rcheck_log.sh $(ARM64)/check/Vantrel.Rcheck/00check.log
 
 # Everything above but the R CMD check, timed: about 2.5 minutes with the
