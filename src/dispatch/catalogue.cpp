@@ -13,6 +13,13 @@ int always_supported(void)
     return 1;
 }
 
+// 0 for a name that is not in the catalogue, null included.
+int name_passes(const char *name, backend_filter filter)
+{
+    const backend_entry *entry = find_backend(name);
+    return entry != nullptr && backend_passes(*entry, filter);
+}
+
 } // namespace
 
 #if defined(VTL_X86_64)
@@ -73,19 +80,17 @@ int vtl_backend_known(const char *name)
 
 int vtl_backend_compiled(const char *name)
 {
-    const backend_entry *entry = find_backend(name);
-    return entry != nullptr && backend_passes(*entry, BACKEND_COMPILED);
+    return name_passes(name, BACKEND_COMPILED);
 }
 
 int vtl_backend_cpu_supported(const char *name)
 {
-    const backend_entry *entry = find_backend(name);
-    return entry != nullptr && backend_passes(*entry, BACKEND_CPU_SUPPORTED);
+    return name_passes(name, BACKEND_CPU_SUPPORTED);
 }
 
 int vtl_backend_available(const char *name)
 {
-    return vtl_backend_compiled(name) && vtl_backend_cpu_supported(name);
+    return name_passes(name, BACKEND_AVAILABLE);
 }
 
 } // extern "C"
