@@ -33,11 +33,12 @@ TEST_SRCS    := tests/native/main.cpp \
                   $(wildcard tests/native/*_test.cpp))
 TEST_FLAGS   := -std=c++17 -O1 -g -Wall -Wextra $(SRC_CPPFLAGS) -DVTL_R_HOME='"$(RHOME)"'
 GTEST_LIBS   := -lgtest -lpthread $(R_LDFLAGS)
-RCHECK_ENV   := _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
-                _R_CHECK_SYSTEM_CLOCK_=false
 FUZZ_SECONDS ?= 60
-RUN_TESTTHAT := 'testthat::test_dir("tests/testthat", package = "Vantrel", \
-                  load_package = "installed", stop_on_failure = TRUE)'
+# The R expression that runs an installed package's testthat folder: $(call
+# testthat_run,FOLDER,PACKAGE).
+testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "installed", \
+                 stop_on_failure = TRUE)'
+RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check downstream-check \
                 r-check simde-variant-check qemu-matrix sanitize fuzz-check valgrind win-check \
@@ -96,10 +97,7 @@ r-test: $(SO)
 	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e $(RUN_TESTTHAT)
 
 r-check:
-	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
-	cd $(BUILD)/check && $(R) CMD build --no-manual ../..
-	cd $(BUILD)/check && $(RCHECK_ENV) $(R) CMD check --as-cran --no-manual Vantrel_*.tar.gz
-	sh tools/check_rcheck_log.sh $(BUILD)/check/Vantrel.Rcheck/00check.log
+	sh tools/r_check.sh $(BUILD)/check $(R) $(R) ''
 
 # --- other processors, sanitizers, fuzzing, valgrind --------------------------
 qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
@@ -158,9 +156,7 @@ clean:
 HEADER_FLAGS   := -Wall -Wextra -pedantic -Werror -fsyntax-only -Iinst/include $(R_CPPFLAGS)
 DOWNSTREAM     := tests/downstream/VantrelDownstream
 DOWNSTREAM_LIB := $(BUILD)/downstream-lib
-RUN_DOWNSTREAM := 'testthat::test_dir("$(DOWNSTREAM)/tests/testthat", \
-                    package = "VantrelDownstream", load_package = "installed", \
-                    stop_on_failure = TRUE)'
+RUN_DOWNSTREAM := $(call testthat_run,$(DOWNSTREAM)/tests/testthat,VantrelDownstream)
 
 # The public header compiles warning-free as C99 and C++11, on both sides,
 # and so do the downstream fixture's sources.
@@ -200,8 +196,7 @@ ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a -lpthread -L$(ARM64_ROOT)/usr/lib/R
                   -Wl,-rpath,$(ARM64_ROOT)/usr/lib/R/lib \
                   -Wl,-rpath-link,$(ARM64_LIBDIR):$(ARM64_ROOT)/lib/aarch64-linux-gnu
 
-.PHONY: arm64-root arm64-install arm64-r-test arm64-native-test arm64-isa-check arm64-check \
-        arm64-r-check simde-variant-check
+.PHONY: arm64-root arm64-install arm64-r-test arm64-native-test arm64-isa-check
 
 arm64-root:
 	sh tools/arm64/make_root.sh $(ARM64_ROOT)
@@ -240,18 +235,11 @@ arm64-isa-check: arm64-install
 # vignette is rebuilt and checked by r-check: here pandoc, an arm64 program
 # that R would exec outside the emulator, cannot run.
 arm64-r-check: arm64-install
-	rm -rf $(ARM64)/check && mkdir -p $(ARM64)/check
-	cd $(ARM64)/check && $(R) CMD build --no-manual $(CURDIR)
-	cd $(ARM64)/check && R_MAKEVARS_USER=$(CURDIR)/$(ARM64)/Makevars $(RCHECK_ENV) \
-	  $(ARM64_R) CMD check --as-cran --no-manual --ignore-vignettes Vantrel_*.tar.gz
-	sh tools/check_rcheck_log.sh $(ARM64)/check/Vantrel.Rcheck/00check.log
+	sh tools/r_check.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes
 
-# Everything above but the R CMD check, timed: about 2.5 minutes with the
-# root already made, one more to make it.
-arm64-check:
-	@start=$$(date +%s); \
-	$(MAKE) --no-print-directory arm64-r-test arm64-native-test arm64-isa-check && \
-	echo "arm64-check passed in $$(( $$(date +%s) - start )) s"
+# Everything above but the R CMD check: about 2.5 minutes with the root
+# already made, one more to make it.
+arm64-check: arm64-r-test arm64-native-test arm64-isa-check
 
 # --- other SIMDe headers ------------------------------------------------------
 SIMDE_VARIANT ?= 0.8.2

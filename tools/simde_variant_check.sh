@@ -25,16 +25,10 @@ sed -i -e "s/^#define SIMDE_VERSION_MAJOR .*/#define SIMDE_VERSION_MAJOR $major/
   "$out/include/simde/simde-common.h"
 echo "CPPFLAGS = -I$out/include" >"$out/Makevars"
 
-pkg=$(pwd)
-cd "$out"
-"$R" CMD build --no-manual "$pkg"
-R_MAKEVARS_USER="$out/Makevars" _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
-  _R_CHECK_SYSTEM_CLOCK_=false "$R" CMD check --as-cran --no-manual Vantrel_*.tar.gz
-cd "$pkg"
-sh tools/check_rcheck_log.sh "$out/Vantrel.Rcheck/00check.log"
+sh tools/r_check.sh "$out/check" "$R" "$R" "$out/Makevars"
 
 # The library the check installed must report the headers it was built with.
-reported=$(R_LIBS="$out/Vantrel.Rcheck" "$R" --vanilla --no-echo -e \
+reported=$(R_LIBS="$out/check/Vantrel.Rcheck" "$R" --vanilla --no-echo -e \
   'cat(Vantrel::simd_info()$simde_version)')
 if [ "$reported" != "$version" ]; then
   echo "FAIL: built against SIMDe $version headers, the library reports $reported"
