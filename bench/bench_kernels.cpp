@@ -64,15 +64,6 @@ __attribute__((target("avx2"))) size_t read_avx2(const uint8_t *data, size_t n)
     return static_cast<size_t>(_mm256_extract_epi64(all, 0) | _mm256_extract_epi64(all, 3));
 }
 
-// The loop a careful C programmer writes first, compiled at -O2.
-size_t byte_loop(const uint8_t *data, size_t n)
-{
-    size_t count = 0;
-    for (size_t i = 0; i < n; i++)
-        count += data[i] != 0;
-    return count;
-}
-
 struct contender {
     const char *name;
     count_kernel kernel;
@@ -126,7 +117,9 @@ int main(int argc, char **argv)
     }
     const bool wide = vtl_cpu_has_avx512();
     const count_kernel read = wide ? read_avx512 : read_avx2;
-    std::vector<contender> contenders = {{"byte_O2", byte_loop}};
+    // The scalar kernel is the plain byte loop at -O2: the loop a careful C
+    // programmer writes first.
+    std::vector<contender> contenders;
     for (const backend_entry &entry : backend_catalogue)
         if (entry.kernel != nullptr && entry.cpu_supported())
             contenders.push_back({entry.name, entry.kernel});
