@@ -4,7 +4,8 @@
 #' processor runs, and with base R's `sum(x != as.raw(0))` for reference.
 #' Each timing is a round that repeats the count until it has lasted at
 #' least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
-#' it; `times` rounds give the median and the spread. The previous backend request is restored afterwards.
+#' it; `times` rounds give the median and the spread. The previous backend
+#' request is restored afterwards.
 #'
 #' The buffer holds a fixed pattern, about half of its bytes zero, that
 #' repeats only every 65521 bytes; making it uses no random numbers, so

@@ -29,7 +29,8 @@ Counts a buffer of each size in \code{bytes} under every backend this
 processor runs, and with base R's \code{sum(x != as.raw(0))} for reference.
 Each timing is a round that repeats the count until it has lasted at
 least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
-it; \code{times} rounds give the median and the spread. The previous backend request is restored afterwards.
+it; \code{times} rounds give the median and the spread. The previous backend
+request is restored afterwards.
 }
 \details{
 The buffer holds a fixed pattern, about half of its bytes zero, that
