@@ -17,6 +17,14 @@
 // turns into a counted loop of its own: -O2 does not unroll them.
 #define VTL_UNROLLED VTL_PRAGMA(GCC unroll 16)
 
+// For the parts of a step that the compiler would otherwise call: with a
+// branch inside, GCC's size limits keep them out of line.
+#if defined(__GNUC__)
+#define VTL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define VTL_ALWAYS_INLINE
+#endif
+
 #if defined(VTL_X86_64) && defined(__clang__)
 #define VTL_TARGET_NATIVE 1
 #define VTL_TARGET_BEGIN(isa) \

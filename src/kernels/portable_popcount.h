@@ -2,40 +2,69 @@
 // kernels that must run on processors without POPCNT (with only SSE2
 // enabled, __builtin_popcountll becomes a slow libgcc call).
 //
-// The full count of a word costs a multiply per word. The kernels instead
-// do the first two halving steps on each mask word, add two words' nibble
-// counts, fold nibbles into bytes, and sum those byte fields over many
-// words before paying for one multiply.
+// The full count of a word costs about a dozen operations and a multiply.
+// The kernels pay it once per sixteen mask words: a carry-save adder
+// (Harley-Seal) sums the words bit by bit into words of weight 1, 2, 4 and 8,
+// and only what carries out of the eights is counted as it goes.
 #ifndef VANTREL_PORTABLE_POPCOUNT_H
 #define VANTREL_PORTABLE_POPCOUNT_H
 
+#include <cstddef>
 #include <cstdint>
 
-// Each nibble of the result holds the number of set bits in that nibble of x.
-static inline uint64_t nibble_counts(uint64_t x)
-{
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    return (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-}
+#include "kernels/kernel_target.h"
 
-// Set bits of two words as eight byte fields, each at most 16.
-static inline uint64_t byte_counts(uint64_t a, uint64_t b)
-{
-    const uint64_t nibbles = nibble_counts(a) + nibble_counts(b);
-    return (nibbles & 0x0F0F0F0F0F0F0F0FULL) + ((nibbles >> 4) & 0x0F0F0F0F0F0F0F0FULL);
-}
-
-// Byte fields that may add up past 255 summed through 16-bit fields: exact
-// while each field stays below 256.
-static inline uint64_t sum_byte_counts(uint64_t fields)
-{
-    const uint64_t pairs = (fields & 0x00FF00FF00FF00FFULL) + ((fields >> 8) & 0x00FF00FF00FF00FFULL);
-    return (pairs * 0x0001000100010001ULL) >> 48;
-}
-
+// The usual divide and conquer count: bit pairs, nibbles, bytes, then one
+// multiply and shift to sum the bytes.
 static inline uint64_t portable_popcount64(uint64_t x)
 {
-    return sum_byte_counts(byte_counts(x, 0));
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+}
+
+// Bits not yet counted, by weight: bit i of `twos` stands for two set bits
+// at position i, and so on.
+struct carry_save {
+    uint64_t ones, twos, fours, eights;
+};
+
+// Adds words a and b into sum, bit by bit; returns the carries, which weigh
+// twice as much as sum.
+static inline uint64_t carry_save_add(uint64_t &sum, uint64_t a, uint64_t b)
+{
+    const uint64_t half = a ^ b;
+    const uint64_t carries = (a & b) | (half & sum);
+    sum ^= half;
+    return carries;
+}
+
+// Adds sixteen words, given as eight pairs: add_pair(ones, i) adds pair i
+// into ones and returns its carries. Returns the bits that carried out of
+// the eights, already counted and weighed. The pairs are taken in order,
+// which the order of a call's arguments would not promise: the hardware
+// prefetcher follows ascending reads.
+template <typename AddPair>
+static inline uint64_t carry_save_add16(carry_save &partial, AddPair add_pair)
+{
+    auto fours = [&](size_t pair) VTL_ALWAYS_INLINE {
+        const uint64_t first = add_pair(partial.ones, pair);
+        return carry_save_add(partial.twos, first, add_pair(partial.ones, pair + 1));
+    };
+    auto eights = [&](size_t pair) VTL_ALWAYS_INLINE {
+        const uint64_t first = fours(pair);
+        return carry_save_add(partial.fours, first, fours(pair + 2));
+    };
+    const uint64_t first = eights(0);
+    return 16 * portable_popcount64(carry_save_add(partial.eights, first, eights(4)));
+}
+
+// The bits still held by a carry-save sum.
+static inline uint64_t carry_save_total(const carry_save &partial)
+{
+    return 8 * portable_popcount64(partial.eights) + 4 * portable_popcount64(partial.fours) +
+           2 * portable_popcount64(partial.twos) + portable_popcount64(partial.ones);
 }
 
 #endif

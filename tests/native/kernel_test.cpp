@@ -27,8 +27,11 @@ std::vector<size_t> nonzero_before(const uint8_t *begin, size_t space)
     return before;
 }
 
-enum pattern { RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00 };
-constexpr pattern all_patterns[] = {RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00};
+// SPARSE_NONZERO puts one 0x01 in every 157 bytes, so some runs of eight
+// blocks are all zero and their neighbours are not: kernels that skip zero
+// runs must still carry both kinds through one count.
+enum pattern { RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00, SPARSE_NONZERO };
+constexpr pattern all_patterns[] = {RANDOM_HALF_ZERO, ALL_ZERO, ALL_FF, ALTERNATING_80_00, SPARSE_NONZERO};
 
 void fill(uint8_t *data, size_t n, pattern p)
 {
@@ -39,6 +42,7 @@ void fill(uint8_t *data, size_t n, pattern p)
         case ALL_ZERO: data[i] = 0; break;
         case ALL_FF: data[i] = 0xFF; break;
         case ALTERNATING_80_00: data[i] = i % 2 ? 0x00 : 0x80; break;
+        case SPARSE_NONZERO: data[i] = i % 157 == 0; break;
         }
     }
 }
