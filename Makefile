@@ -101,7 +101,7 @@ r-check:
 
 # --- other processors, sanitizers, fuzzing, valgrind --------------------------
 qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
-	sh tools/qemu_matrix.sh $(BUILD) $(LIB)
+	sh tools/qemu_matrix.sh $(BUILD) $(LIB) $(R)
 
 SANITIZE     := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 

@@ -1,20 +1,26 @@
 #!/bin/sh
 # Runs the native suites and an R session under emulated processor models and
 # checks each model's automatic choice and refusals.
-# Usage: qemu_matrix.sh BUILD_DIR R_LIBRARY
+# Usage: qemu_matrix.sh BUILD_DIR R_LIBRARY [R]
 set -eu
 build=$1
 lib=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-rhome=$(R RHOME)
+R=${3:-R}
+rhome=$("$R" RHOME)
+# R's own folders, wherever this R keeps them (Debian puts them apart).
+r_home_of() { "$R" --vanilla --no-echo -e "cat(R.home('$1'))"; }
+rshare=$(r_home_of share)
+rinclude=$(r_home_of include)
+rdoc=$(r_home_of doc)
 
 # The environment the R shell wrapper would set; the wrapper itself would
 # exec a native child that escapes emulation.
 run_r() { # model, script arguments...
   model=$1
   shift
-  env R_HOME="$rhome" R_SHARE_DIR=/usr/share/R/share R_INCLUDE_DIR=/usr/share/R/include \
-    R_DOC_DIR=/usr/share/R/doc LD_LIBRARY_PATH="$rhome/lib" R_LIBS="$lib" \
+  env R_HOME="$rhome" R_SHARE_DIR="$rshare" R_INCLUDE_DIR="$rinclude" \
+    R_DOC_DIR="$rdoc" LD_LIBRARY_PATH="$rhome/lib" R_LIBS="$lib" \
     qemu-x86_64 -cpu "$model" "$rhome/bin/exec/R" --vanilla --no-echo \
     -f "$here/qemu_session.R" --args "$@"
 }
