@@ -17,7 +17,9 @@ extern "C" const int simde_native_avx2 = 1;
 extern "C" const int simde_native_avx2 = 0;
 #endif
 
-enum : size_t { BLOCK = 32, UNROLL = 8 };
+// Sixteen blocks per step measured faster than eight in cache (0.38 of the
+// read against 0.33 at 32 KiB), where AVX-512 gains nothing from sixteen.
+enum : size_t { BLOCK = 32, UNROLL = 16 };
 
 // Bit i set when byte i of the block at p is zero.
 static inline uint64_t zero_mask(const uint8_t *p)
