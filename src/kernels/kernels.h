@@ -6,8 +6,9 @@
 // bytes one compare with zero covers. Each compares W bytes with zero, takes
 // the mask of the zero bytes and counts its bits; a block then adds W minus
 // that count. They take UNROLL blocks per step of the main loop, then single
-// blocks, then the tail byte by byte, and subtract the zeros of all whole
-// blocks once at the end.
+// blocks (the 16-byte kernels first take what is left of a step by pairs of
+// mask words), then the tail byte by byte, and subtract the zeros of all
+// whole blocks once at the end.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 
