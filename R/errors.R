@@ -32,3 +32,10 @@ plain_name <- function(backend) {
   if (grepl("[^ -~]", squeezed, useBytes = TRUE)) return(NA_character_)
   tolower(squeezed)
 }
+
+# What a value is, for the hint line of a refusal: "an integer vector".
+describe_value <- function(x) {
+  if (is.null(x)) return("NULL")
+  kind <- if (is.list(x)) "list" else paste(typeof(x), "vector")
+  paste(if (grepl("^[aeiou]", kind)) "an" else "a", kind)
+}

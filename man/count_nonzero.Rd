@@ -4,21 +4,34 @@
 \alias{count_nonzero}
 \title{Count the non-zero bytes of a raw vector}
 \usage{
-count_nonzero(x)
+count_nonzero(x, from = 1, to = length(x))
 }
 \arguments{
 \item{x}{A raw vector, of any length (long vectors included).}
+
+\item{from, to}{The first and the last byte to count, 1-based and
+inclusive: whole numbers (integers, or doubles up to 2^52) with
+\verb{1 <= from <= to + 1 <= length(x) + 1}. \code{to = from - 1} is the empty
+range.}
 }
 \value{
-The number of bytes of \code{x} that are not \code{00}, as a double (exact
-up to 2^53 bytes).
+The number of bytes that are not \code{00}, as a double (exact up to
+2^53 bytes).
 }
 \description{
 Counts through the backend installed by the automatic choice or by
-\code{\link[=simd_set_backend]{simd_set_backend()}}; every backend gives the same answer.
+\code{\link[=simd_set_backend]{simd_set_backend()}}; every backend gives the same answer. With \code{from}
+or \code{to}, counts bytes \code{from} to \code{to} of \code{x}, as \code{x[from:to]} would hold
+them, without copying them. Vectors of 16 MiB and more are counted on up
+to \code{\link[=simd_threads]{simd_threads()}} threads.
 }
 \examples{
 count_nonzero(as.raw(c(0, 1, 0, 255)))
 x <- as.raw(sample(0:255, 1e6, replace = TRUE))
 count_nonzero(x) == sum(x != as.raw(0))
+count_nonzero(x, from = 1001, to = 2000) == sum(x[1001:2000] != as.raw(0))
+}
+\seealso{
+\code{\link[=count_nonzero_blocks]{count_nonzero_blocks()}} for the count of each block of a
+vector, \code{\link[=count_nonzero_file]{count_nonzero_file()}} for a file.
 }

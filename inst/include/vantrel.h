@@ -92,6 +92,18 @@ VTL_FUNCTION(const char *, vtl_target_os, (void), ())
  * chooses the best available backend automatically. vtl_set_backend takes
  * a backend name or "auto"; vtl_requested_backend never selects. */
 VTL_FUNCTION(size_t, vtl_count_nonzero, (const uint8_t *data, size_t n), (data, n))
+
+/* Counting beyond one call of one kernel. vtl_count_nonzero_threads counts
+ * on up to `threads` threads (0: Vantrel's setting, simd_threads() in R),
+ * each on one contiguous part of at least 8 MiB, so smaller counts stay on
+ * the calling thread. vtl_count_nonzero_blocks stores the non-zero count of
+ * each block of `size` bytes into counts, which has room for
+ * ceil(n / size) values (the last block may be shorter), on the calling
+ * thread, and returns how many it stored; 0 when size is 0. */
+VTL_FUNCTION(size_t, vtl_count_nonzero_threads, (const uint8_t *data, size_t n, unsigned threads),
+             (data, n, threads))
+VTL_FUNCTION(size_t, vtl_count_nonzero_blocks,
+             (const uint8_t *data, size_t n, size_t size, size_t *counts), (data, n, size, counts))
 VTL_VOID_FUNCTION(vtl_set_backend, (const char *name), (name))
 VTL_VOID_FUNCTION(vtl_init_dispatch, (void), ())
 VTL_FUNCTION(const char *, vtl_requested_backend, (void), ())

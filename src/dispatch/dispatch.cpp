@@ -1,7 +1,11 @@
 // The one process-wide backend choice and the kernel pointer every count
-// runs through. Plain static data: R calls in from one thread only.
+// runs through. Counting reads the pointer with one relaxed atomic load (a
+// plain load on x86-64 and AArch64); every write of the state happens under
+// one lock, so two first counts that race make one selection, and a counter
+// sees either the old kernel or the new one.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <R_ext/Error.h>
 
@@ -9,59 +13,73 @@
 #include "dispatch/dispatch.h"
 #include "vantrel.h"
 
-count_kernel count_impl = count_nonzero_scalar;
+std::atomic<count_kernel> count_impl{nullptr};
 
 namespace {
 
 enum { NAME_BUFFER_SIZE = 32 };
 
-int dispatch_ready = 0;
+std::mutex selection_lock;
 char requested_backend_buf[NAME_BUFFER_SIZE] = "auto";
 char selected_backend_buf[NAME_BUFFER_SIZE] = "uninitialized";
 
-// The only writer of the kernel pointer; callers have checked that the
-// backend is compiled and supported.
-void select_backend(const char *name)
+// The names are copied from the catalogue, never from the caller: a caller
+// may pass the text of these very buffers. The release store publishes them
+// with the kernel.
+void install(const backend_entry &entry, const char *request)
 {
-    const backend_entry *entry = find_backend(name);
-    if (entry == nullptr || entry->kernel == nullptr)
-        Rf_error("internal error: no function pointer for backend '%s'", name);
-    count_impl = entry->kernel;
-    std::snprintf(selected_backend_buf, sizeof selected_backend_buf, "%s", name);
-    dispatch_ready = 1;
+    if (request != nullptr)
+        std::snprintf(requested_backend_buf, sizeof requested_backend_buf, "%s", request);
+    std::snprintf(selected_backend_buf, sizeof selected_backend_buf, "%s", entry.name);
+    count_impl.store(entry.kernel, std::memory_order_release);
 }
 
-void select_auto_backend(void)
+const backend_entry &best_backend(void)
 {
-    std::snprintf(requested_backend_buf, sizeof requested_backend_buf, "%s", "auto");
     for (const char *name : backend_preference) {
-        if (vtl_backend_compiled(name) && vtl_backend_cpu_supported(name)) {
-            select_backend(name);
-            return;
-        }
+        if (vtl_backend_compiled(name) && vtl_backend_cpu_supported(name))
+            return *find_backend(name);
     }
-    select_backend("scalar");
+    return *find_backend("scalar");
+}
+
+// Before the first selection the request already reads "auto", so the
+// first use leaves it alone and a concurrent reader of it sees no write.
+count_kernel select_on_first_use(void)
+{
+    const std::lock_guard<std::mutex> hold(selection_lock);
+    count_kernel kernel = count_impl.load(std::memory_order_acquire);
+    if (kernel == nullptr) {
+        install(best_backend(), nullptr);
+        kernel = count_impl.load(std::memory_order_relaxed);
+    }
+    return kernel;
 }
 
 } // namespace
+
+count_kernel installed_kernel(void)
+{
+    const count_kernel kernel = count_impl.load(std::memory_order_relaxed);
+    return kernel != nullptr ? kernel : select_on_first_use();
+}
 
 extern "C" {
 
 size_t vtl_count_nonzero(const uint8_t *data, size_t n)
 {
-    if (!dispatch_ready)
-        select_auto_backend();
-    return count_impl(data, n);
+    return installed_kernel()(data, n);
 }
 
-// Every check comes before the first write, so a refusal (which leaves by
-// longjmp) changes nothing.
+// Every check comes before the lock and the first write, so a refusal
+// (which leaves by longjmp) changes nothing and holds nothing.
 void vtl_set_backend(const char *name)
 {
     if (name == nullptr || name[0] == '\0')
         Rf_error("backend must be a non-empty string");
     if (std::strcmp(name, "auto") == 0) {
-        select_auto_backend();
+        const std::lock_guard<std::mutex> hold(selection_lock);
+        install(best_backend(), "auto");
         return;
     }
     if (!vtl_backend_known(name))
@@ -70,14 +88,19 @@ void vtl_set_backend(const char *name)
         Rf_error("SIMD backend '%s' was not compiled into this build", name);
     if (!vtl_backend_cpu_supported(name))
         Rf_error("SIMD backend '%s' is not supported on this CPU/runtime", name);
-    std::snprintf(requested_backend_buf, sizeof requested_backend_buf, "%s", name);
-    select_backend(name);
+    const backend_entry *entry = find_backend(name);
+    if (entry == nullptr || entry->kernel == nullptr)
+        Rf_error("internal error: no function pointer for backend '%s'", name);
+    const std::lock_guard<std::mutex> hold(selection_lock);
+    install(*entry, entry->name);
 }
 
+// Acquire, unlike the count's load: what follows reads the name buffers that
+// the selection wrote.
 void vtl_init_dispatch(void)
 {
-    if (!dispatch_ready)
-        select_auto_backend();
+    if (count_impl.load(std::memory_order_acquire) == nullptr)
+        select_on_first_use();
 }
 
 const char *vtl_requested_backend(void)

@@ -12,6 +12,10 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_simd_backend", reinterpret_cast<DL_FUNC>(RC_simd_backend), 0},
     {"RC_simd_requested_backend", reinterpret_cast<DL_FUNC>(RC_simd_requested_backend), 0},
     {"RC_simd_info", reinterpret_cast<DL_FUNC>(RC_simd_info), 0},
+    {"RC_count_nonzero_range", reinterpret_cast<DL_FUNC>(RC_count_nonzero_range), 3},
+    {"RC_count_nonzero_blocks", reinterpret_cast<DL_FUNC>(RC_count_nonzero_blocks), 4},
+    {"RC_simd_threads", reinterpret_cast<DL_FUNC>(RC_simd_threads), 0},
+    {"RC_simd_set_threads", reinterpret_cast<DL_FUNC>(RC_simd_set_threads), 1},
     {nullptr, nullptr, 0},
 };
 
@@ -38,6 +42,8 @@ static const c_callable c_callables[] = {
     C_CALLABLE(vtl_target_arch),
     C_CALLABLE(vtl_target_os),
     C_CALLABLE(vtl_count_nonzero),
+    C_CALLABLE(vtl_count_nonzero_threads),
+    C_CALLABLE(vtl_count_nonzero_blocks),
     C_CALLABLE(vtl_set_backend),
     C_CALLABLE(vtl_init_dispatch),
     C_CALLABLE(vtl_requested_backend),

@@ -2,6 +2,8 @@
 // call into the dispatch core, so a refused argument changes no state.
 #include "r/routines.h"
 
+#include "dispatch/counting.h"
+#include "dispatch/thread_count.h"
 #include "vantrel.h"
 
 extern "C" {
@@ -10,7 +12,8 @@ SEXP RC_count_nonzero(SEXP x)
 {
     if (TYPEOF(x) != RAWSXP)
         Rf_error("x must be a raw vector");
-    const size_t count = vtl_count_nonzero(RAW(x), static_cast<size_t>(XLENGTH(x)));
+    // Large vectors are counted on several threads; the rest on this one.
+    const size_t count = count_threaded(RAW(x), static_cast<size_t>(XLENGTH(x)), configured_threads());
     return Rf_ScalarReal(static_cast<double>(count)); // exact up to 2^53 bytes
 }
 

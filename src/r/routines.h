@@ -10,6 +10,10 @@ SEXP RC_simd_set_backend(SEXP backend);
 SEXP RC_simd_backend(void);
 SEXP RC_simd_requested_backend(void);
 SEXP RC_simd_info(void);
+SEXP RC_count_nonzero_range(SEXP x, SEXP from, SEXP to);
+SEXP RC_count_nonzero_blocks(SEXP x, SEXP size, SEXP from, SEXP to);
+SEXP RC_simd_threads(void);
+SEXP RC_simd_set_threads(SEXP threads);
 }
 
 #endif

@@ -65,7 +65,7 @@ TEST(SetBackend, RefusesWithExactMessageAndChangesNothing)
             << "name " << (c.name ? c.name : "(null)");
         EXPECT_STREQ(vtl_requested_backend(), forced.name);
         EXPECT_STREQ(vtl_selected_backend(), forced.name);
-        EXPECT_EQ(count_impl, forced.kernel);
+        EXPECT_EQ(count_impl.load(), forced.kernel);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(SetBackend, InstallsEachAvailableBackend)
         EXPECT_EQ(r_error_message(vtl_set_backend, b.name), "");
         EXPECT_STREQ(vtl_requested_backend(), b.name);
         EXPECT_STREQ(vtl_selected_backend(), b.name);
-        EXPECT_EQ(count_impl, b.kernel);
+        EXPECT_EQ(count_impl.load(), b.kernel);
         EXPECT_EQ(vtl_count_nonzero(bytes, sizeof bytes), 3u);
     }
 }
@@ -86,11 +86,11 @@ TEST(SetBackend, InstallsEachAvailableBackend)
 TEST(SetBackend, AutoChoosesAgainAfterAForcedBackend)
 {
     vtl_set_backend("scalar");
-    EXPECT_EQ(count_impl, count_nonzero_scalar);
+    EXPECT_EQ(count_impl.load(), count_nonzero_scalar);
     vtl_set_backend("auto");
     EXPECT_STREQ(vtl_requested_backend(), "auto");
     EXPECT_STREQ(vtl_selected_backend(), expected_auto_backend().name);
-    EXPECT_EQ(count_impl, expected_auto_backend().kernel);
+    EXPECT_EQ(count_impl.load(), expected_auto_backend().kernel);
 }
 
 TEST(BackendLists, RingKeepsTheLastThreeTexts)

@@ -1,0 +1,27 @@
+// Checks of the whole-number arguments of the routines. Each refusal names
+// the argument, the value given and the limit it broke.
+#ifndef VANTREL_ARGUMENTS_H
+#define VANTREL_ARGUMENTS_H
+
+#include <cstddef>
+
+#include <Rinternals.h>
+
+// Doubles are exact integers up to 2^53; 2^52 leaves room for `to + 1`.
+constexpr double WHOLE_NUMBER_MAX = 4503599627370496.0; // 2^52
+
+// The value of a length-one integer or double that is a whole number from
+// `lowest` to `highest`, else an R error. `highest_text` says where the
+// upper limit comes from (".Machine$integer.max", "length(x)"), or is null.
+double whole_number(SEXP value, const char *name, double lowest, double highest,
+                    const char *highest_text);
+
+// A range of a vector of `length` bytes, 1-based and inclusive as
+// x[from:to], as an offset and a byte count.
+struct byte_range {
+    size_t offset;
+    size_t length;
+};
+byte_range checked_range(SEXP from, SEXP to, double length);
+
+#endif
