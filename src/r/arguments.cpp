@@ -39,10 +39,12 @@ void describe(SEXP value, char *text, size_t size)
 // The number of a length-one integer or double when it is whole, else NAN.
 double whole_value(SEXP value)
 {
+    // NAN is a float: a ternary with an int would round through float.
+    const double not_whole = NAN;
     if (TYPEOF(value) == INTSXP)
-        return INTEGER(value)[0] == NA_INTEGER ? NAN : INTEGER(value)[0];
+        return INTEGER(value)[0] == NA_INTEGER ? not_whole : static_cast<double>(INTEGER(value)[0]);
     const double number = REAL(value)[0];
-    return std::isfinite(number) && number == std::floor(number) ? number : NAN;
+    return std::isfinite(number) && number == std::floor(number) ? number : not_whole;
 }
 
 } // namespace

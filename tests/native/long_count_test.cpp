@@ -151,15 +151,21 @@ protected:
 
     void TearDown() override { vtl_set_backend("auto"); }
 
-    // The exact answer: the planted bytes repeat once per chunk in the data.
-    static size_t expected_count(const long_case &c)
+    // The exact answer for data bytes [begin, end): the planted bytes
+    // repeat once per chunk from chunk_start on.
+    static size_t expected_count(const long_case &c, size_t begin = 0, size_t end = LONG_LENGTH)
     {
         const size_t lead = static_cast<size_t>(long_vec.chunk_start - RAW(long_vec.vector));
         size_t planted = 0;
         for (size_t offset : planted_offsets)
-            if (lead + offset < LONG_LENGTH)
-                planted += (LONG_LENGTH - 1 - lead - offset) / CHUNK + 1;
-        return c.fill == 0 ? planted : LONG_LENGTH - planted;
+            planted += planted_before(lead + offset, end) - planted_before(lead + offset, begin);
+        return c.fill == 0 ? planted : end - begin - planted;
+    }
+
+    // How many of first, first + CHUNK, ... lie below end.
+    static size_t planted_before(size_t first, size_t end)
+    {
+        return end > first ? (end - 1 - first) / CHUNK + 1 : 0;
     }
 };
 
@@ -176,6 +182,27 @@ TEST_P(LongCount, IsExactUnderEveryVectorKernel)
         EXPECT_EQ(count, expected) << b.name << " counted " << std::to_string(count) << ", expected "
                                    << std::to_string(expected);
     }
+}
+
+// A range that starts past 2^31 and its blocks, each larger than 2^30:
+// the offsets go through doubles and size_t, never through int.
+TEST_P(LongCount, RangeAndBlocksPastTwoGiBAreExact)
+{
+    const size_t from = (size_t(1) << 31) + 5, to = LONG_LENGTH - 3, size = (size_t(1) << 30) + 7;
+    SEXP from_arg = Rf_protect(Rf_ScalarReal(static_cast<double>(from)));
+    SEXP to_arg = Rf_protect(Rf_ScalarReal(static_cast<double>(to)));
+    SEXP size_arg = Rf_protect(Rf_ScalarInteger(static_cast<int>(size)));
+    const double count = REAL(RC_count_nonzero_range(long_vec.vector, from_arg, to_arg))[0];
+    EXPECT_EQ(count, static_cast<double>(expected_count(GetParam(), from - 1, to)));
+    SEXP blocks = Rf_protect(RC_count_nonzero_blocks(long_vec.vector, size_arg, from_arg, to_arg));
+    ASSERT_EQ(static_cast<size_t>(XLENGTH(blocks)), (to - from + 1 + size - 1) / size);
+    for (R_xlen_t i = 0; i < XLENGTH(blocks); i++) {
+        const size_t begin = from - 1 + static_cast<size_t>(i) * size;
+        const size_t end = begin + size < to ? begin + size : to;
+        EXPECT_EQ(static_cast<size_t>(INTEGER(blocks)[i]), expected_count(GetParam(), begin, end))
+            << "block " << i;
+    }
+    Rf_unprotect(4);
 }
 
 INSTANTIATE_TEST_SUITE_P(PastFourGiB, LongCount, testing::ValuesIn(long_cases),
