@@ -18,3 +18,11 @@ backend_flags <- function(name) .Call(vd_backend_flags, name)
 
 # The processor probes: sse2, sse41, avx2, avx512, neon.
 cpu_flags <- function() .Call(vd_cpu_flags)
+
+# The block map of a raw vector (as doubles), and a count on up to `threads`
+# threads (0: Vantrel's setting), from C.
+count_blocks_c <- function(x, size) .Call(vd_count_blocks_c, x, size)
+count_threads_c <- function(x, threads) .Call(vd_count_threads_c, x, threads)
+
+# vtl_set_backend() given the library's own "selected" or "requested" text.
+set_backend_to_own_name <- function(which) .Call(vd_set_backend_to_own_name, which)

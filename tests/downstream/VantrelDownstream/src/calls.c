@@ -4,6 +4,7 @@
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 #include <vantrel.h>
+#include <string.h>
 
 /* The C++ side, in calls_cpp.cpp. */
 SEXP vd_count_cpp(SEXP x);
@@ -28,7 +29,42 @@ static SEXP vd_set_backend_c(SEXP name)
     return Rf_mkString(vtl_selected_backend());
 }
 
+/* The block map as doubles: size_t counts, converted once they are all in. */
+static SEXP vd_count_blocks_c(SEXP x, SEXP size)
+{
+    if (TYPEOF(x) != RAWSXP)
+        Rf_error("x must be a raw vector");
+    const size_t n = (size_t) XLENGTH(x), block = (size_t) Rf_asReal(size);
+    const size_t blocks = block == 0 ? 0 : n / block + (n % block != 0);
+    size_t *counts = (size_t *) R_alloc(blocks > 0 ? blocks : 1, sizeof(size_t));
+    const size_t stored = vtl_count_nonzero_blocks(RAW(x), n, block, counts);
+    SEXP result = Rf_protect(Rf_allocVector(REALSXP, (R_xlen_t) stored));
+    for (size_t i = 0; i < stored; i++)
+        REAL(result)[i] = (double) counts[i];
+    Rf_unprotect(1);
+    return result;
+}
+
+static SEXP vd_count_threads_c(SEXP x, SEXP threads)
+{
+    if (TYPEOF(x) != RAWSXP)
+        Rf_error("x must be a raw vector");
+    const size_t count = vtl_count_nonzero_threads(RAW(x), (size_t) XLENGTH(x), (unsigned) Rf_asInteger(threads));
+    return Rf_ScalarReal((double) count);
+}
+
+/* Hands the library its own name buffers back: "selected" or "requested". */
+static SEXP vd_set_backend_to_own_name(SEXP which)
+{
+    const int selected = strcmp(CHAR(STRING_ELT(which, 0)), "selected") == 0;
+    vtl_set_backend(selected ? vtl_selected_backend() : vtl_requested_backend());
+    return Rf_mkString(vtl_selected_backend());
+}
+
 static const R_CallMethodDef call_methods[] = {
+    {"vd_count_blocks_c", (DL_FUNC) (void (*)(void)) vd_count_blocks_c, 2},
+    {"vd_count_threads_c", (DL_FUNC) (void (*)(void)) vd_count_threads_c, 2},
+    {"vd_set_backend_to_own_name", (DL_FUNC) (void (*)(void)) vd_set_backend_to_own_name, 1},
     {"vd_count_c", (DL_FUNC) (void (*)(void)) vd_count_c, 1},
     {"vd_set_backend_c", (DL_FUNC) (void (*)(void)) vd_set_backend_c, 1},
     {"vd_count_cpp", (DL_FUNC) (void (*)(void)) vd_count_cpp, 1},

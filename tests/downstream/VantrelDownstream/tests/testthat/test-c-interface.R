@@ -103,3 +103,32 @@ test_that("the lists, the catalogue and the probes match simd_info()", {
                    c(sse2 = info$cpu_sse2, sse41 = info$cpu_sse41, avx2 = info$cpu_avx2,
                      avx512 = info$cpu_avx512, neon = info$cpu_neon))
 })
+
+test_that("block maps and threaded counts from C equal Vantrel's R functions", {
+  x <- withr::with_seed(3, as.raw(sample(c(0, 0, 1:9), 20 * 2^20 + 5, replace = TRUE)))
+  expected <- Vantrel::count_nonzero(x)
+  for (threads in c(0, 1, 2, 3)) {
+    expect_identical(count_threads_c(x, threads), expected, label = paste(threads, "threads"))
+  }
+  for (size in c(1, 4096, 3e6, 1e8)) {
+    small <- if (size == 1) x[1:1000] else x
+    expect_identical(count_blocks_c(small, size), as.double(Vantrel::count_nonzero_blocks(small, size)),
+                     label = paste("size", size))
+  }
+  expect_identical(count_blocks_c(x, 0), double(0))
+  expect_identical(count_blocks_c(raw(0), 10), double(0))
+})
+
+test_that("the library's own name buffers can be handed back to it", {
+  local_auto_backend()
+  for (backend in Vantrel::simd_info()$available_backends) {
+    Vantrel::simd_set_backend(backend)
+    expect_identical(set_backend_to_own_name("selected"), backend)
+    expect_identical(Vantrel::simd_backend(), backend)
+    expect_identical(set_backend_to_own_name("requested"), backend)
+    expect_identical(Vantrel::simd_info()$requested_backend, backend)
+  }
+  best <- Vantrel::simd_set_backend("auto")
+  expect_identical(set_backend_to_own_name("requested"), best)
+  expect_identical(Vantrel::simd_info()$requested_backend, "auto")
+})
