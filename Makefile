@@ -41,7 +41,7 @@ testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "ins
 RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check downstream-check \
-                r-check simde-variant-check qemu-matrix sanitize fuzz-check valgrind win-check \
+                r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check valgrind win-check \
                 arm64-check arm64-r-check
 
 .PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
@@ -117,6 +117,19 @@ $(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
 sanitize: $(BUILD)/sanitize_test
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
+# The dispatch core, the counting paths and the kernels under
+# ThreadSanitizer, in the test that counts from several threads while the
+# main thread switches backends. The R routines stay out: they run on R's
+# main thread only.
+TSAN_SRCS := $(filter-out src/r/%,$(LIB_SRCS))
+
+$(BUILD)/tsan_test: tests/native/concurrency_test.cpp tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
+	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
+	  tests/native/concurrency_test.cpp $(TSAN_SRCS) $(GTEST_LIBS)
+
+tsan-check: $(BUILD)/tsan_test
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(BUILD)/tsan_test --gtest_brief=1
+
 FUZZ_SRCS  := $(KERNEL_SRCS) $(CATALOGUE_OBJECTS:.o=.cpp)
 FUZZ_FLAGS := -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
               $(SRC_CPPFLAGS) -Itests/native
@@ -146,8 +159,14 @@ valgrind: $(SO)
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
 	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(KERNEL_OBJECTS)
 
-bench: deps $(BUILD)/bench_kernels
+# The threaded count and the block map, linked as the native tests are.
+$(BUILD)/bench_threads: bench/bench_threads.cpp $(SO)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_threads.cpp $(LIB_OBJECTS) $(R_LDFLAGS)
+
+bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_threads
 	$(BUILD)/bench_kernels
+	$(BUILD)/bench_threads
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
