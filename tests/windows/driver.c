@@ -6,6 +6,7 @@
 #include <cpuid.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -230,6 +231,38 @@ static void check_kernels(const struct cpu *c)
     check_text(vtl_selected_backend(), automatic, "automatic choice");
 }
 
+/* ---- threads and blocks -------------------------------------------------- */
+
+/* Large enough to be split into parts on two, three and four threads. */
+#define THREADED_LENGTH ((size_t) 40 << 20)
+
+/* Counts split over threads (mingw's std::thread) and the block map, against
+ * the single-threaded count of the same buffer. */
+static void check_threads_and_blocks(void)
+{
+    static size_t blocks[THREADED_LENGTH / 4096 + 1];
+    uint8_t *big = (uint8_t *) malloc(THREADED_LENGTH);
+    char what[160];
+    check(big != NULL, "a 40 MiB buffer");
+    if (big == NULL)
+        return;
+    for (size_t i = 0; i < THREADED_LENGTH; i++)
+        big[i] = (uint8_t) (i % 7 == 0 ? 0 : i * 13);
+    const size_t want = vtl_count_nonzero(big, THREADED_LENGTH);
+    for (unsigned threads = 0; threads <= 4; threads++) {
+        snprintf(what, sizeof what, "vtl_count_nonzero_threads on %u threads", threads);
+        check(vtl_count_nonzero_threads(big, THREADED_LENGTH, threads) == want, what);
+    }
+    const size_t stored = vtl_count_nonzero_blocks(big, THREADED_LENGTH - 5, 4096, blocks);
+    size_t total = 0;
+    for (size_t i = 0; i < stored; i++)
+        total += blocks[i];
+    check(stored == (THREADED_LENGTH - 5 + 4095) / 4096, "number of 4 KiB blocks");
+    check(total == vtl_count_nonzero(big, THREADED_LENGTH - 5), "block counts add up to the count");
+    free(big);
+    printf("threads: counted %zu bytes on 1 to 4 threads\n", (size_t) THREADED_LENGTH);
+}
+
 /* ---- refusals ------------------------------------------------------------ */
 
 struct refusal {
@@ -297,6 +330,7 @@ int main(void)
     const struct cpu c = read_cpu();
     check_target_and_probes(&c);
     check_kernels(&c);
+    check_threads_and_blocks();
     check_refusals(&c);
     check_entry_point();
     printf("%d of %d checks passed\n", checks - failures, checks);

@@ -18,6 +18,7 @@
 
 SEXP R_NaString;
 SEXP R_NamesSymbol;
+int R_NaInt;
 
 static jmp_buf *error_target;
 static char error_message[8192];
@@ -110,3 +111,9 @@ SEXP Rf_ScalarLogical(int x) { not_provided("Rf_ScalarLogical"); }
 SEXP Rf_protect(SEXP x) { not_provided("Rf_protect"); }
 void Rf_unprotect(int n) { not_provided("Rf_unprotect"); }
 SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) { not_provided("Rf_setAttrib"); }
+int *(INTEGER)(SEXP x) { not_provided("INTEGER"); }
+int *(LOGICAL)(SEXP x) { not_provided("LOGICAL"); }
+double *(REAL)(SEXP x) { not_provided("REAL"); }
+int R_IsNA(double x) { not_provided("R_IsNA"); }
+SEXP Rf_ScalarInteger(int x) { not_provided("Rf_ScalarInteger"); }
+const char *Rf_type2char(SEXPTYPE type) { not_provided("Rf_type2char"); }

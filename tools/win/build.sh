@@ -56,7 +56,7 @@ for object in $objects; do
   case $object in kernels/*) extra=$kernel_flags ;; esac
   # shellcheck disable=SC2086
   if [ -f "src/$source" ]; then
-    (cd src && quietly $host-g++ -std=gnu++${cxx_std#CXX} $cppflags $flags $pkg_cxxflags $extra \
+    (cd src && quietly $host-g++-posix -std=gnu++${cxx_std#CXX} $cppflags $flags $pkg_cxxflags $extra \
       -c "$source" -o "$out/obj/$object")
   else
     (cd src && quietly $host-gcc $cppflags $flags $pkg_cflags $extra \
@@ -79,9 +79,18 @@ $host-nm -u $object_files | awk 'NF == 2 { sub(/^__imp_/, "", $2); print $2 }' |
 } >"$out/R.def"
 $host-dlltool -d "$out/R.def" -l "$out/libR.dll.a" -D R.dll
 
+# The posix thread model, as Rtools has it, for std::thread; linked
+# statically, as Rtools links, so that the DLL needs no libwinpthread-1.dll.
+# R's import library goes by path, since -static looks for static archives.
+# Debian has winpthreads for msvcrt only: the UCRT build takes its DLL.
+case $crt in
+  ucrt) static=-static-libgcc\ -static-libstdc++
+        cp "$(dirname "$($host-gcc-posix -print-file-name=libpthread.a)")/libwinpthread-1.dll" "$out/" ;;
+  msvcrt) static=-static ;;
+esac
 # shellcheck disable=SC2086
-quietly $host-g++ -shared -static-libgcc -static-libstdc++ $crt_flags -o "$out/Vantrel.dll" \
-  $object_files -L"$out" -lR -Wl,--out-implib,"$out/libVantrel.dll.a"
+quietly $host-g++-posix -shared $static $crt_flags -o "$out/Vantrel.dll" \
+  $object_files "$out/libR.dll.a" -Wl,--out-implib,"$out/libVantrel.dll.a"
 
 # The stand-in R.dll exports what R.def lists, and its helpers for the driver.
 tests=$(pwd)/tests/windows

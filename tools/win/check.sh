@@ -24,7 +24,7 @@ sse2_header=$(printf '#include <simde/x86/sse2.h>\n' |
   $(R CMD config CXX17) $(R CMD config CPPFLAGS) -x c++ -M - | tr ' \\' '\n\n' | grep '/simde/x86/sse2\.h$' | head -1)
 ln -s "$(dirname "$(dirname "$sse2_header")")" "$common/simde/simde"
 # UCRT, as R 4.2 and later use: the runtime library swapped in the specs.
-$host-gcc -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$common/ucrt.specs"
+$host-gcc-posix -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$common/ucrt.specs"
 # R's exported symbols, each marked code or data.
 nm -D --defined-only "$(R RHOME)/lib/libR.so" |
   awk '{ print $3, ($2 ~ /^[TtWi]$/ ? "code" : "data") }' >"$common/libR.symbols"
@@ -78,6 +78,8 @@ check_dll() { # build dir, C runtime
     ucrt) runtime='api-ms-win-crt-[a-z0-9-]+\.dll|ucrtbase\.dll' ;;
   esac
   echo "$imports" | grep -Eqx "$runtime" || fail "$dir: does not import the $2 runtime"
+  # Rtools links winpthreads statically; Debian has them built for msvcrt only.
+  [ "$2" = msvcrt ] || runtime="$runtime|libwinpthread-1\.dll"
   stray=$(echo "$imports" | grep -Evx "R\.dll|KERNEL32\.dll|$runtime" || true)
   [ -z "$stray" ] || fail "$dir: imports more than R.dll, KERNEL32.dll and $2:" $stray
 
