@@ -42,7 +42,14 @@
 #' ```
 #'
 #' @section The functions:
-#' * Counting: `size_t vtl_count_nonzero(const uint8_t *data, size_t n)`.
+#' * Counting: `size_t vtl_count_nonzero(const uint8_t *data, size_t n)`
+#'   on the calling thread;
+#'   `size_t vtl_count_nonzero_threads(const uint8_t *data, size_t n, unsigned threads)`
+#'   on up to `threads` threads (0: [simd_threads()]), in parts of at least
+#'   8 MiB; `size_t vtl_count_nonzero_blocks(const uint8_t *data, size_t n, size_t size, size_t *counts)`
+#'   stores the count of each block of `size` bytes (the last may be
+#'   shorter) into `counts`, which has room for `ceil(n / size)` values, and
+#'   returns how many it stored (0 when `size` is 0).
 #' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
 #'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
 #'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and
@@ -63,8 +70,16 @@
 #'   In C++, keep no object with a destructor alive across such a call.
 #' * Returned texts belong to Vantrel and are overwritten by later calls:
 #'   copy what you keep (for instance with `Rf_mkChar()`), never free it.
-#' * The dispatch state is process-wide and has no locks: call only from
-#'   R's main thread, or serialise the calls.
+#' * Threads: the three counting functions, the catalogue and probe
+#'   queries and `vtl_init_dispatch()` may be called from any thread, for
+#'   instance from RcppParallel or OpenMP workers. A count takes no lock and
+#'   sees either the backend before a concurrent change or the one after.
+#'   `vtl_set_backend()` (it raises R errors), `vtl_requested_backend()`,
+#'   `vtl_selected_backend()` (their text is rewritten by the next
+#'   selection) and the three list functions (a shared ring of buffers) are
+#'   for R's main thread only.
+#' * Each header wrapper looks its function up through R on its first call:
+#'   call `vtl_init_dispatch()` on the main thread before starting workers.
 #'
 #' @seealso [simd_set_backend()], [simd_info()]; "Linking to native
 #'   routines in other packages" in Writing R Extensions.

@@ -3,9 +3,22 @@
  *
  * Every returned text points into static storage of the library: do not
  * free or change it, and copy what you keep, since later calls overwrite
- * the name and list buffers in place. The library keeps process-wide state
- * without locks: callers serialise their calls. Refusals are raised through
- * R's error routine and do not return.
+ * the name and list buffers in place. Refusals are raised through R's error
+ * routine and do not return.
+ *
+ * Threads. Counting (vtl_count_nonzero, vtl_count_nonzero_threads,
+ * vtl_count_nonzero_blocks), the catalogue and probe queries and
+ * vtl_init_dispatch are safe from any thread: a count reads the installed
+ * kernel with one atomic load and takes no lock, and sees either the kernel
+ * before a concurrent vtl_set_backend or the one after. vtl_set_backend
+ * (which raises R errors), vtl_requested_backend and vtl_selected_backend
+ * (their text is rewritten in place by the next selection) and the three
+ * list functions (a shared ring of three buffers) are for R's main thread.
+ * The wrappers below look each function up on its first call, through R,
+ * which worker threads must not call: in each source file whose functions
+ * workers run, call vtl_init_dispatch() on the main thread before starting
+ * them. It looks up there every function a worker may call, and makes the
+ * first selection.
  *
  * From another R package: put Vantrel under LinkingTo and Imports in its
  * DESCRIPTION, import from Vantrel in its NAMESPACE (so that Vantrel is
@@ -47,13 +60,19 @@
 #  define VTL_LOOKUP(name, type, params) \
     ((type (*) params) (void (*)(void)) R_GetCCallable("Vantrel", #name))
 
+/* Each function's pointer lives at file scope, so that vtl_init_dispatch
+ * can look up on R's main thread everything a worker thread may call. */
 #  define VTL_FUNCTION(type, name, params, args)                              \
+    static type (*vtl_target_##name) params = NULL;                            \
+    static inline void vtl_resolve_##name(void)                               \
+    {                                                                         \
+        if (vtl_target_##name == NULL)                                        \
+            vtl_target_##name = VTL_LOOKUP(name, type, params);               \
+    }                                                                         \
     static inline type name params                                            \
     {                                                                         \
-        static type (*target) params = NULL;                                  \
-        if (target == NULL)                                                   \
-            target = VTL_LOOKUP(name, type, params);                          \
-        return target args;                                                   \
+        vtl_resolve_##name();                                                 \
+        return vtl_target_##name args;                                        \
     }
 #  define VTL_VOID_FUNCTION(name, params, args)                               \
     static inline void name params                                            \
@@ -105,7 +124,33 @@ VTL_FUNCTION(size_t, vtl_count_nonzero_threads, (const uint8_t *data, size_t n, 
 VTL_FUNCTION(size_t, vtl_count_nonzero_blocks,
              (const uint8_t *data, size_t n, size_t size, size_t *counts), (data, n, size, counts))
 VTL_VOID_FUNCTION(vtl_set_backend, (const char *name), (name))
+#if defined(VTL_BUILDING)
 VTL_VOID_FUNCTION(vtl_init_dispatch, (void), ())
+#else
+/* Also looks up, in this source file, every function that worker threads
+ * may call, so that none of them reaches R's registry from a worker. */
+static inline void vtl_init_dispatch(void)
+{
+    static void (*target)(void) = NULL;
+    vtl_resolve_vtl_backend_known();
+    vtl_resolve_vtl_backend_compiled();
+    vtl_resolve_vtl_backend_cpu_supported();
+    vtl_resolve_vtl_backend_available();
+    vtl_resolve_vtl_cpu_has_sse2();
+    vtl_resolve_vtl_cpu_has_sse41();
+    vtl_resolve_vtl_cpu_has_avx2();
+    vtl_resolve_vtl_cpu_has_avx512();
+    vtl_resolve_vtl_cpu_has_neon();
+    vtl_resolve_vtl_target_arch();
+    vtl_resolve_vtl_target_os();
+    vtl_resolve_vtl_count_nonzero();
+    vtl_resolve_vtl_count_nonzero_threads();
+    vtl_resolve_vtl_count_nonzero_blocks();
+    if (target == NULL)
+        target = VTL_LOOKUP(vtl_init_dispatch, void, (void));
+    target();
+}
+#endif
 VTL_FUNCTION(const char *, vtl_requested_backend, (void), ())
 VTL_FUNCTION(const char *, vtl_selected_backend, (void), ())
 VTL_FUNCTION(const char *, vtl_dispatch_mode, (void), ())

@@ -12,6 +12,7 @@ SEXP vd_set_backend_cpp(SEXP name);
 SEXP vd_dispatch_state(void);
 SEXP vd_backend_flags(SEXP name);
 SEXP vd_cpu_flags(void);
+SEXP vd_count_in_workers(SEXP x, SEXP workers);
 
 static SEXP vd_count_c(SEXP x)
 {
@@ -62,6 +63,7 @@ static SEXP vd_set_backend_to_own_name(SEXP which)
 }
 
 static const R_CallMethodDef call_methods[] = {
+    {"vd_count_in_workers", (DL_FUNC) (void (*)(void)) vd_count_in_workers, 2},
     {"vd_count_blocks_c", (DL_FUNC) (void (*)(void)) vd_count_blocks_c, 2},
     {"vd_count_threads_c", (DL_FUNC) (void (*)(void)) vd_count_threads_c, 2},
     {"vd_set_backend_to_own_name", (DL_FUNC) (void (*)(void)) vd_set_backend_to_own_name, 1},

@@ -132,3 +132,9 @@ test_that("the library's own name buffers can be handed back to it", {
   expect_identical(set_backend_to_own_name("requested"), best)
   expect_identical(Vantrel::simd_info()$requested_backend, "auto")
 })
+
+test_that("worker threads of another package count through the C interface", {
+  x <- withr::with_seed(4, as.raw(sample(c(0, 0, 5), 17 * 2^20 + 3, replace = TRUE)))
+  counts <- count_in_workers(x, 4)
+  expect_identical(counts, rep(Vantrel::count_nonzero(x), 12))
+})
