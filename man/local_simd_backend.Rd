@@ -15,7 +15,9 @@ probe the processor again and install the best backend it supports.
 Names are matched exactly: \code{"AVX2"} and \code{"sse4.1"} are not names.}
 
 \item{.local_envir}{The frame whose exit restores the request; by default
-the function that calls \code{local_simd_backend()}.}
+the function that calls \code{local_simd_backend()}. It must be the frame of
+a function that is running, or the global environment; anything else is
+refused before the backend is forced.}
 
 \item{code}{The code to evaluate.}
 }

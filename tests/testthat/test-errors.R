@@ -64,3 +64,29 @@ test_that("names beyond ASCII are explained without raising a new error", {
     expect_identical(lines[2], valid_names_line())
   }
 })
+
+test_that("describe_value names what a value is, for the hint under a refusal", {
+  cases <- list(
+    list(1:3, "an integer vector"),
+    list(c(0, 1), "a double vector"),
+    list(TRUE, "a logical vector"),
+    list("00", "a character vector"),
+    list(raw(0), "an empty raw vector"),
+    list(integer(0), "an empty integer vector"),
+    list(matrix(1:4, 2), "an integer matrix"),
+    list(array(0, c(1, 1, 1)), "a double array"),
+    list(list(as.raw(1)), "a list"),
+    list(NULL, "NULL"),
+    list(data.frame(x = 1), "a data frame"),
+    list(factor("a"), "a factor"),
+    list(Sys.Date(), 'an object of class "Date"'),
+    list(sum, "a function"),
+    list(function(x) x, "a function"),
+    list(globalenv(), "an environment"),
+    list(quote(x), "a symbol"),
+    list(quote(f(x)), "a call")
+  )
+  for (case in cases) {
+    expect_identical(Vantrel:::describe_value(case[[1]]), case[[2]], label = case[[2]])
+  }
+})
