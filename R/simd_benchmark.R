@@ -15,10 +15,12 @@
 #' the size of its input, so it is timed on the first MiB of larger
 #' buffers.
 #'
-#' @param bytes Buffer sizes in bytes: whole numbers from 1 to 4 GiB (or to
-#'   a quarter of the physical memory, where R can read it and it is less).
+#' @param bytes Buffer sizes in bytes, at most 32 of them: whole numbers
+#'   from 1 to 4 GiB, or to a quarter of the memory this process may use
+#'   where R can read it and it is less (on Linux the least of the physical
+#'   memory, the cgroup's memory limit and what `RLIMIT_AS` leaves).
 #' @param times How many rounds to time for each backend and size: a whole
-#'   number of at least 1.
+#'   number from 1 to 100.
 #' @return A data frame of class `"vantrel_benchmark"`, one block of rows
 #'   per size in the order given, one row per backend and a last row
 #'   `"base R"`: `bytes`; `backend`; `seconds`, the median time of one
@@ -48,11 +50,18 @@ simd_benchmark <- function(bytes = 2^c(12, 16, 20, 24), times = 9) {
 }
 
 base_r_bytes <- 2^20
+# The longest call these allow, 32 sizes of 4 GiB timed 100 times, takes
+# about two hours with the byte loop at 3 GB/s.
+max_sizes <- 32L
+max_rounds <- 100L
 
 # Why `bytes` cannot be used, or NULL.
 sizes_problem <- function(bytes) {
   if (!is.numeric(bytes) || length(bytes) == 0L) {
     return(paste("bytes must be a number or a vector of numbers, not", describe(bytes)))
+  }
+  if (length(bytes) > max_sizes) {
+    return(sprintf("bytes must hold at most %d sizes, not %d", max_sizes, length(bytes)))
   }
   bad <- bytes[!is.finite(bytes) | bytes < 1 | bytes != round(bytes)]
   if (length(bad) > 0L) {
@@ -61,7 +70,7 @@ sizes_problem <- function(bytes) {
   limit <- max_buffer_bytes()
   if (any(bytes > limit)) {
     return(sprintf("bytes must be at most %s (%s) on this machine, not %s",
-                   format(limit, digits = 15), size_label(limit),
+                   format(limit, scientific = FALSE), size_label(limit),
                    format(max(bytes), digits = 15)))
   }
   NULL
@@ -75,6 +84,9 @@ rounds_problem <- function(times) {
   if (!is.finite(times) || times < 1 || times != round(times)) {
     return(paste("times must be a whole number of at least 1, not", format(times, digits = 15)))
   }
+  if (times > max_rounds) {
+    return(sprintf("times must be at most %d, not %s", max_rounds, format(times, digits = 15)))
+  }
   NULL
 }
 
@@ -86,16 +98,10 @@ describe <- function(x) {
 }
 
 # The benchmark holds one buffer and, between sizes, the one before: at most
-# a quarter of the physical memory where R can read it, and never past 4 GiB,
-# which is far beyond every cache already.
+# a quarter of the memory the process may use, and never past 4 GiB, which is
+# far beyond every cache already.
 max_buffer_bytes <- function() {
-  limit <- 2^32
-  if (file.exists("/proc/meminfo")) {
-    total_kib <- as.numeric(sub("^MemTotal: *([0-9]+) kB$", "\\1",
-                                readLines("/proc/meminfo", n = 1L)))
-    if (isTRUE(total_kib > 0)) limit <- min(limit, floor(total_kib * 1024 / 4))
-  }
-  limit
+  max(0, min(2^32, floor(usable_memory() / 4)))
 }
 
 # The rows for one size: each backend, then base R on at most base_r_bytes.

@@ -7,11 +7,13 @@
 simd_benchmark(bytes = 2^c(12, 16, 20, 24), times = 9)
 }
 \arguments{
-\item{bytes}{Buffer sizes in bytes: whole numbers from 1 to 4 GiB (or to
-a quarter of the physical memory, where R can read it and it is less).}
+\item{bytes}{Buffer sizes in bytes, at most 32 of them: whole numbers
+from 1 to 4 GiB, or to a quarter of the memory this process may use
+where R can read it and it is less (on Linux the least of the physical
+memory, the cgroup's memory limit and what \code{RLIMIT_AS} leaves).}
 
 \item{times}{How many rounds to time for each backend and size: a whole
-number of at least 1.}
+number from 1 to 100.}
 }
 \value{
 A data frame of class \code{"vantrel_benchmark"}, one block of rows

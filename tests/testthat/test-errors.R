@@ -14,6 +14,9 @@ test_that("errors name the user's call, not an internal one", {
     list(quote(simd_set_backend(2)), quote(simd_set_backend(2))),
     list(quote(force_in_function()), quote(local_simd_backend("bogus"))),
     list(quote(simd_benchmark(-1)), quote(simd_benchmark(-1))),
+    list(quote(simd_benchmark(times = 1e300)), quote(simd_benchmark(times = 1e300))),
+    list(quote(local_simd_backend("scalar", .local_envir = 1)),
+         quote(local_simd_backend("scalar", .local_envir = 1))),
     list(quote(count_nonzero(1:3)), quote(count_nonzero(1:3)))
   )
   for (case in cases) {

@@ -26,7 +26,10 @@ test_that("bad arguments are refused with the argument and the value named", {
     list(quote(simd_benchmark(times = NA_integer_)), paste0(whole_times, "NA")),
     list(quote(simd_benchmark(times = "many")), 'times must be a single number, not "many"'),
     list(quote(simd_benchmark(times = 1:5)),
-         "times must be a single number, not an integer of length 5")
+         "times must be a single number, not an integer of length 5"),
+    list(quote(simd_benchmark(times = 1e300)), "times must be at most 100, not 1e+300"),
+    list(quote(simd_benchmark(times = 101)), "times must be at most 100, not 101"),
+    list(quote(simd_benchmark(rep(4096, 33))), "bytes must hold at most 32 sizes, not 33")
   )
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = identity)
