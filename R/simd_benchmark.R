@@ -29,7 +29,8 @@
 #'   `vs_base_r`, the median speed relative to base R's; `timed_bytes`, the
 #'   bytes of one timed count (for base R at large sizes, the first MiB).
 #'   Its attributes `times` and `round_seconds` record the rounds and their
-#'   least length. It has `print()` and `plot()` methods.
+#'   least length. It has `print()` and `plot()` methods, which hold for any
+#'   subset of its rows; a subset that drops a column is a plain data frame.
 #' @seealso [plot.vantrel_benchmark()] for the plot.
 #' @export
 #' @examples
@@ -187,13 +188,31 @@ size_label <- function(bytes) {
         c("B", "KiB", "MiB", "GiB", "TiB")[power + 1L])
 }
 
+# The columns that print() and plot() read.
+benchmark_columns <- c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low", "gb_per_s_high",
+                       "vs_base_r", "timed_bytes")
+
+# A subset keeps the class while it keeps a row and every column the methods
+# read; otherwise it is a plain data frame, which prints and plots as one.
+#' @export
+`[.vantrel_benchmark` <- function(x, ...) {
+  subset <- NextMethod()
+  if (!is.data.frame(subset) || (nrow(subset) > 0L && all(benchmark_columns %in% names(subset)))) {
+    return(subset)
+  }
+  attr(subset, "times") <- NULL
+  attr(subset, "round_seconds") <- NULL
+  class(subset) <- setdiff(class(subset), "vantrel_benchmark")
+  subset
+}
+
 #' @export
 print.vantrel_benchmark <- function(x, ...) {
   cat(sprintf("Vantrel benchmark: GB/s, median of %d rounds of at least %g ms (quartiles)\n",
               attr(x, "times"), signif(attr(x, "round_seconds") * 1000, 3)))
-  first <- !duplicated(x$bytes)
+  new_size <- c(TRUE, x$bytes[-1L] != x$bytes[-nrow(x)])
   lines <- sprintf("%9s  %-7s %8.2f  %8.2f - %-8.2f %8.1fx",
-                   ifelse(first, size_label(x$bytes), ""), x$backend, x$gb_per_s,
+                   ifelse(new_size, size_label(x$bytes), ""), x$backend, x$gb_per_s,
                    x$gb_per_s_low, x$gb_per_s_high, x$vs_base_r)
   cat(sprintf("%9s  %-7s %8s  %19s  %9s\n", "size", "backend", "GB/s", "quartiles", "vs base R"))
   cat(lines, sep = "\n")
@@ -206,32 +225,52 @@ print.vantrel_benchmark <- function(x, ...) {
 #' Plot a benchmark: speed against buffer size
 #'
 #' One line per backend, the median GB/s at each size with a bar from the
-#' first to the third quartile, on a logarithmic size axis; base R is the
-#' dashed black line at the bottom.
+#' first to the third quartile, on logarithmic axes, so that base R, the
+#' dashed black line, shows beside kernels a thousand times faster.
 #'
-#' @param x A result of [simd_benchmark()].
-#' @param ... Passed on to [graphics::matplot()], for instance `main` or
-#'   `ylim`.
+#' @param x A result of [simd_benchmark()], or any subset of its rows.
+#' @param ... Passed on to [graphics::matplot()], for instance `main`,
+#'   `ylim`, or `log = "x"` for a linear speed axis from zero.
 #' @return `x`, invisibly.
 #' @export
 #' @examples
 #' plot(simd_benchmark(bytes = c(4096, 65536), times = 3))
 plot.vantrel_benchmark <- function(x, ...) {
   sizes <- sort(unique(x$bytes))
-  backends <- unique(x$backend)
-  at <- function(column) tapply(x[[column]], list(x$bytes, factor(x$backend, backends)), mean)
-  colours <- c(seq_len(length(backends) - 1L) + 1L, 1L)
-  lines <- c(rep(1L, length(backends) - 1L), 2L)
-  settings <- list(type = "b", log = "x", xaxt = "n", pch = 19, col = colours, lty = lines,
-                   ylim = c(0, 1.2 * max(x$gb_per_s_high)), xlab = "buffer size",
-                   ylab = "GB/s (median)", main = "Counting non-zero bytes")
+  style <- line_styles(unique(x$backend))
+  at <- function(column) tapply(x[[column]], list(x$bytes, factor(x$backend, style$backend)), mean)
+  settings <- list(type = "b", log = "xy", xaxt = "n", yaxt = "n", pch = 19, col = style$col,
+                   lty = style$lty,
+                   xlab = "buffer size", ylab = "GB/s (median)", main = "Counting non-zero bytes")
   choices <- list(...)
   settings[names(choices)] <- choices
+  if (is.null(settings$ylim)) settings$ylim <- speed_range(x, grepl("y", settings$log))
   do.call(graphics::matplot, c(list(sizes, at("gb_per_s")), settings))
   graphics::axis(1, at = sizes, labels = size_label(sizes))
+  # Plain numbers: a log axis would otherwise label in powers ("1e+02").
+  speeds <- graphics::axTicks(2)
+  graphics::axis(2, at = speeds, labels = vapply(speeds, format, "", scientific = FALSE))
   graphics::segments(sizes, at("gb_per_s_low"), sizes, at("gb_per_s_high"),
-                     col = rep(colours, each = length(sizes)))
-  graphics::legend("topleft", legend = backends, col = colours, lty = lines, pch = 19,
+                     col = rep(style$col, each = length(sizes)))
+  graphics::legend("topleft", legend = style$backend, col = style$col, lty = style$lty, pch = 19,
                    ncol = 3L, bty = "n")
   invisible(x)
+}
+
+# The backends in the order drawn, each with its colour and line type: base R,
+# found by name, last in dashed black; the others solid in colours 2, 3, ...
+line_styles <- function(backends) {
+  backends <- c(setdiff(backends, "base R"), intersect("base R", backends))
+  base_r <- backends == "base R"
+  data.frame(backend = backends, col = ifelse(base_r, 1L, cumsum(!base_r) + 1L),
+             lty = ifelse(base_r, 2L, 1L))
+}
+
+# The speed axis: from zero on a linear axis; on a log axis from just below
+# the slowest quartile, both with room above the fastest for the legend.
+speed_range <- function(x, log_axis) {
+  high <- max(x$gb_per_s_high)
+  if (!log_axis) return(c(0, 1.3 * high))
+  low <- min(x$gb_per_s_low[x$gb_per_s_low > 0])
+  c(low / 1.5, high * (high / low)^0.4 * 1.5)
 }

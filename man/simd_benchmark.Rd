@@ -24,7 +24,8 @@ count; \code{gb_per_s}, the median speed in 10^9 bytes per second, with
 \code{vs_base_r}, the median speed relative to base R's; \code{timed_bytes}, the
 bytes of one timed count (for base R at large sizes, the first MiB).
 Its attributes \code{times} and \code{round_seconds} record the rounds and their
-least length. It has \code{print()} and \code{plot()} methods.
+least length. It has \code{print()} and \code{plot()} methods, which hold for any
+subset of its rows; a subset that drops a column is a plain data frame.
 }
 \description{
 Counts a buffer of each size in \code{bytes} under every backend this
