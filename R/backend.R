@@ -19,7 +19,7 @@ simd_backend <- function() {
 #' a backend, not compiled into this build, or not supported by this
 #' processor is refused with an error and changes nothing. For an unknown
 #' name the error adds the names this process accepts, and the one meant
-#' when the name differs from it only by case or blanks.
+#' when the name differs from it only by case, blanks or punctuation.
 #'
 #' @param backend A backend name as listed by [simd_info()], or `"auto"` to
 #'   probe the processor again and install the best backend it supports.

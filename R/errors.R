@@ -13,7 +13,8 @@ call_routine <- function(routine_call, call, explain) {
 }
 
 # For an unknown name: the names this process accepts, and the one meant when
-# the name differs from it only by case or blanks.
+# the name differs from it only by case, blanks or punctuation ("sse4.1",
+# "AVX_2").
 explain_backend <- function(backend) {
   function(message) {
     if (!startsWith(message, "unknown SIMD backend")) return(NULL)
@@ -25,10 +26,11 @@ explain_backend <- function(backend) {
   }
 }
 
-# The name in lower case without blanks, or NA when it holds anything but
-# printable ASCII: no backend name does, and case folding could fail on it.
+# The name in lower case without blanks or punctuation, or NA when it holds
+# anything but printable ASCII: no backend name does, and case folding could
+# fail on it.
 plain_name <- function(backend) {
-  squeezed <- gsub("[[:space:]]", "", backend, useBytes = TRUE)
+  squeezed <- gsub("[[:space:][:punct:]]", "", backend, useBytes = TRUE)
   if (grepl("[^ -~]", squeezed, useBytes = TRUE)) return(NA_character_)
   tolower(squeezed)
 }

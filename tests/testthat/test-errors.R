@@ -30,7 +30,10 @@ test_that("an unknown name adds the valid names and the name meant", {
   meant <- function(name) paste0(' Did you mean "', name, '"?')
   cases <- list(
     list("bogus", ""),
-    list("sse4.1", ""),
+    list("sse4.1", meant("sse41")),
+    list("avx-512", meant("avx512")),
+    list("AVX_2", meant("avx2")),
+    list("sse_4", ""),
     list("Scalar", meant("scalar")),
     list(" scalar\t", meant("scalar")),
     list("S C A L A R", meant("scalar")),
