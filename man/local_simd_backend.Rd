@@ -39,7 +39,7 @@ with_simd_backend("scalar", count_nonzero(x))
 
 count_by_byte_loop <- function(x) {
   local_simd_backend("scalar")
-  c(simd_backend(), count_nonzero(x))
+  list(backend = simd_backend(), count = count_nonzero(x))
 }
 count_by_byte_loop(x)
 simd_backend()
