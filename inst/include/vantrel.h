@@ -1,11 +1,13 @@
 /* Vantrel: count the non-zero bytes of a buffer through the fastest kernel
  * the build holds and the processor runs.
  *
- * Every returned text points into static storage of the library: do not
- * free or change it, and copy what you keep, since later calls overwrite
- * the name and list buffers in place. The library keeps process-wide state
- * without locks: callers serialise their calls. Refusals are raised through
- * R's error routine and do not return.
+ * Names, given and returned, are NUL-terminated C strings. Every returned
+ * text points into static storage of the library: do not free or change
+ * it, and copy what you keep, since later calls overwrite the name and list
+ * buffers in place. The library keeps process-wide state without locks:
+ * callers serialise their calls. Refusals are raised through R's error
+ * routine and do not return. The header needs C99 or later (or C++), for
+ * its static inline functions.
  *
  * From another R package: put Vantrel under LinkingTo and Imports in its
  * DESCRIPTION, import from Vantrel in its NAMESPACE (so that Vantrel is
