@@ -254,6 +254,16 @@ simde-variant-check:
 docs-check: $(SO)
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .
 
+# --- documentation site ---------------------------------------------------------
+# Built offline from the installed package; not committed.
+SITE := $(BUILD)/site
+
+.PHONY: site
+
+site: $(SO) ## build the pkgdown site into build/site, offline
+	rm -rf $(SITE)
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/build_site.R --args $(SITE)
+
 # --- Windows x86-64 as Rtools builds it, and the configure scripts ------------
 # The wine prefix lives outside the tree: its z: drive links to /, which
 # R CMD build would copy.
