@@ -41,7 +41,7 @@ testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "ins
 RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check downstream-check \
-                r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check valgrind win-check \
+                site-check r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check valgrind win-check \
                 arm64-check arm64-r-check
 
 .PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
@@ -272,6 +272,19 @@ simde-variant-check:
 # examples run against the installed package and their times are printed.
 docs-check: $(SO)
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .
+
+# --- documentation site ---------------------------------------------------------
+# Built offline from the installed package; not committed.
+SITE := $(BUILD)/site
+
+.PHONY: site
+
+site: $(SO) ## build the pkgdown site into build/site, offline
+	rm -rf $(SITE)
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/build_site.R --args $(SITE)
+
+site-check: site ## load its main pages in headless Chromium: screenshots, errors, missing files, exports
+	$(R) --vanilla --no-echo -f tools/check_site.R --args $(SITE) $(BUILD)/site-shots .
 
 # --- Windows x86-64 as Rtools builds it, and the configure scripts ------------
 # The wine prefix lives outside the tree: its z: drive links to /, which

@@ -48,6 +48,5 @@
 #' package: list Vantrel under `LinkingTo` and `Imports`, import from it in
 #' `NAMESPACE`, and include `<vantrel.h>`; see [vantrel-c-api].
 #'
-#' @keywords internal
 #' @useDynLib Vantrel, .registration = TRUE
 "_PACKAGE"

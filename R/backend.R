@@ -19,7 +19,7 @@ simd_backend <- function() {
 #' a backend, not compiled into this build, or not supported by this
 #' processor is refused with an error and changes nothing. For an unknown
 #' name the error adds the names this process accepts, and the one meant
-#' when the name differs from it only by case or blanks.
+#' when the name differs from it only by case, blanks or punctuation.
 #'
 #' @param backend A backend name as listed by [simd_info()], or `"auto"` to
 #'   probe the processor again and install the best backend it supports.
@@ -49,7 +49,9 @@ simd_set_backend <- function(backend) {
 #'
 #' @inheritParams simd_set_backend
 #' @param .local_envir The frame whose exit restores the request; by default
-#'   the function that calls `local_simd_backend()`.
+#'   the function that calls `local_simd_backend()`. It must be the frame of
+#'   a function that is running, or the global environment; anything else is
+#'   refused before the backend is forced.
 #' @param code The code to evaluate.
 #' @return `local_simd_backend()`: the previous request (`"auto"` or a
 #'   backend name), invisibly. `with_simd_backend()`: the value of `code`.
@@ -61,7 +63,7 @@ simd_set_backend <- function(backend) {
 #'
 #' count_by_byte_loop <- function(x) {
 #'   local_simd_backend("scalar")
-#'   c(simd_backend(), count_nonzero(x))
+#'   list(backend = simd_backend(), count = count_nonzero(x))
 #' }
 #' count_by_byte_loop(x)
 #' simd_backend()
@@ -83,11 +85,26 @@ set_backend <- function(backend, user_call) {
 }
 
 # Forces `backend` and has the exit of `envir` restore the request read
-# before, last forced first restored; returns that request.
+# before, last forced first restored; returns that request. `envir` is
+# checked first, so that refusing it forces nothing.
 defer_backend <- function(backend, envir, user_call) {
+  problem <- restore_frame_problem(envir)
+  if (!is.null(problem)) stop(simpleError(problem, user_call))
   previous <- .Call(RC_simd_requested_backend)
   set_backend(backend, user_call)
   restore <- as.call(list(.Call, RC_simd_set_backend, previous))
   do.call(on.exit, list(restore, add = TRUE, after = FALSE), envir = envir)
   previous
+}
+
+# Why `envir` cannot carry the restore, or NULL. on.exit() schedules only in
+# a frame that is running: given any other environment it does nothing, and
+# the forced backend would outlive its caller. The global environment is
+# taken: there the backend stays forced for the rest of the session.
+restore_frame_problem <- function(envir) {
+  rule <- ".local_envir must be the frame of a running function or the global environment, not"
+  if (!is.environment(envir)) return(paste(rule, describe_value(envir)))
+  running <- vapply(sys.frames(), identical, TRUE, envir)
+  if (identical(envir, globalenv()) || any(running)) return(NULL)
+  paste(rule, "an environment outside the call stack")
 }

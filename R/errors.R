@@ -13,7 +13,8 @@ call_routine <- function(routine_call, call, explain) {
 }
 
 # For an unknown name: the names this process accepts, and the one meant when
-# the name differs from it only by case or blanks.
+# the name differs from it only by case, blanks or punctuation ("sse4.1",
+# "AVX_2").
 explain_backend <- function(backend) {
   function(message) {
     if (!startsWith(message, "unknown SIMD backend")) return(NULL)
@@ -25,17 +26,33 @@ explain_backend <- function(backend) {
   }
 }
 
-# The name in lower case without blanks, or NA when it holds anything but
-# printable ASCII: no backend name does, and case folding could fail on it.
+# The name in lower case without blanks or punctuation, or NA when it holds
+# anything but printable ASCII: no backend name does, and case folding could
+# fail on it.
 plain_name <- function(backend) {
-  squeezed <- gsub("[[:space:]]", "", backend, useBytes = TRUE)
+  squeezed <- gsub("[[:space:][:punct:]]", "", backend, useBytes = TRUE)
   if (grepl("[^ -~]", squeezed, useBytes = TRUE)) return(NA_character_)
   tolower(squeezed)
 }
 
-# What a value is, for the hint line of a refusal: "an integer vector".
+# What a value is, in a few words, for the hint line under a refusal ("x is
+# an integer vector; ..."): "an integer vector", "an empty double vector",
+# "a character matrix", "a list", "a data frame", 'an object of class "lm"',
+# "NULL".
 describe_value <- function(x) {
   if (is.null(x)) return("NULL")
-  kind <- if (is.list(x)) "list" else paste(typeof(x), "vector")
+  if (is.data.frame(x)) return("a data frame")
+  if (is.factor(x)) return("a factor")
+  if (is.object(x)) return(sprintf('an object of class "%s"', class(x)[1L]))
+  kind <- switch(typeof(x),
+                 closure = , builtin = , special = "function",
+                 language = "call",
+                 list = "list",
+                 typeof(x))
+  if (is.atomic(x)) {
+    shape <- if (is.matrix(x)) "matrix" else if (is.array(x)) "array" else "vector"
+    kind <- paste(kind, shape)
+    if (length(x) == 0L) kind <- paste("empty", kind)
+  }
   paste(if (grepl("^[aeiou]", kind)) "an" else "a", kind)
 }

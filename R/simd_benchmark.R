@@ -15,10 +15,12 @@
 #' the size of its input, so it is timed on the first MiB of larger
 #' buffers.
 #'
-#' @param bytes Buffer sizes in bytes: whole numbers from 1 to 4 GiB (or to
-#'   a quarter of the physical memory, where R can read it and it is less).
+#' @param bytes Buffer sizes in bytes, at most 32 of them: whole numbers
+#'   from 1 to 4 GiB, or to a quarter of the memory this process may use
+#'   where R can read it and it is less (on Linux the least of the physical
+#'   memory, the cgroup's memory limit and what `RLIMIT_AS` leaves).
 #' @param times How many rounds to time for each backend and size: a whole
-#'   number of at least 1.
+#'   number from 1 to 100.
 #' @return A data frame of class `"vantrel_benchmark"`, one block of rows
 #'   per size in the order given, one row per backend and a last row
 #'   `"base R"`: `bytes`; `backend`; `seconds`, the median time of one
@@ -27,7 +29,8 @@
 #'   `vs_base_r`, the median speed relative to base R's; `timed_bytes`, the
 #'   bytes of one timed count (for base R at large sizes, the first MiB).
 #'   Its attributes `times` and `round_seconds` record the rounds and their
-#'   least length. It has `print()` and `plot()` methods.
+#'   least length. It has `print()` and `plot()` methods, which hold for any
+#'   subset of its rows; a subset that drops a column is a plain data frame.
 #' @seealso [plot.vantrel_benchmark()] for the plot.
 #' @export
 #' @examples
@@ -48,11 +51,18 @@ simd_benchmark <- function(bytes = 2^c(12, 16, 20, 24), times = 9) {
 }
 
 base_r_bytes <- 2^20
+# The longest call these allow, 32 sizes of 4 GiB timed 100 times, takes
+# about two hours with the byte loop at 3 GB/s.
+max_sizes <- 32L
+max_rounds <- 100L
 
 # Why `bytes` cannot be used, or NULL.
 sizes_problem <- function(bytes) {
   if (!is.numeric(bytes) || length(bytes) == 0L) {
     return(paste("bytes must be a number or a vector of numbers, not", describe(bytes)))
+  }
+  if (length(bytes) > max_sizes) {
+    return(sprintf("bytes must hold at most %d sizes, not %d", max_sizes, length(bytes)))
   }
   bad <- bytes[!is.finite(bytes) | bytes < 1 | bytes != round(bytes)]
   if (length(bad) > 0L) {
@@ -61,7 +71,7 @@ sizes_problem <- function(bytes) {
   limit <- max_buffer_bytes()
   if (any(bytes > limit)) {
     return(sprintf("bytes must be at most %s (%s) on this machine, not %s",
-                   format(limit, digits = 15), size_label(limit),
+                   format(limit, scientific = FALSE), size_label(limit),
                    format(max(bytes), digits = 15)))
   }
   NULL
@@ -75,6 +85,9 @@ rounds_problem <- function(times) {
   if (!is.finite(times) || times < 1 || times != round(times)) {
     return(paste("times must be a whole number of at least 1, not", format(times, digits = 15)))
   }
+  if (times > max_rounds) {
+    return(sprintf("times must be at most %d, not %s", max_rounds, format(times, digits = 15)))
+  }
   NULL
 }
 
@@ -86,16 +99,10 @@ describe <- function(x) {
 }
 
 # The benchmark holds one buffer and, between sizes, the one before: at most
-# a quarter of the physical memory where R can read it, and never past 4 GiB,
-# which is far beyond every cache already.
+# a quarter of the memory the process may use, and never past 4 GiB, which is
+# far beyond every cache already.
 max_buffer_bytes <- function() {
-  limit <- 2^32
-  if (file.exists("/proc/meminfo")) {
-    total_kib <- as.numeric(sub("^MemTotal: *([0-9]+) kB$", "\\1",
-                                readLines("/proc/meminfo", n = 1L)))
-    if (isTRUE(total_kib > 0)) limit <- min(limit, floor(total_kib * 1024 / 4))
-  }
-  limit
+  max(0, min(2^32, floor(usable_memory() / 4)))
 }
 
 # The rows for one size: each backend, then base R on at most base_r_bytes.
@@ -181,13 +188,31 @@ size_label <- function(bytes) {
         c("B", "KiB", "MiB", "GiB", "TiB")[power + 1L])
 }
 
+# The columns that print() and plot() read.
+benchmark_columns <- c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low", "gb_per_s_high",
+                       "vs_base_r", "timed_bytes")
+
+# A subset keeps the class while it keeps a row and every column the methods
+# read; otherwise it is a plain data frame, which prints and plots as one.
+#' @export
+`[.vantrel_benchmark` <- function(x, ...) {
+  subset <- NextMethod()
+  if (!is.data.frame(subset) || (nrow(subset) > 0L && all(benchmark_columns %in% names(subset)))) {
+    return(subset)
+  }
+  attr(subset, "times") <- NULL
+  attr(subset, "round_seconds") <- NULL
+  class(subset) <- setdiff(class(subset), "vantrel_benchmark")
+  subset
+}
+
 #' @export
 print.vantrel_benchmark <- function(x, ...) {
   cat(sprintf("Vantrel benchmark: GB/s, median of %d rounds of at least %g ms (quartiles)\n",
               attr(x, "times"), signif(attr(x, "round_seconds") * 1000, 3)))
-  first <- !duplicated(x$bytes)
+  new_size <- c(TRUE, x$bytes[-1L] != x$bytes[-nrow(x)])
   lines <- sprintf("%9s  %-7s %8.2f  %8.2f - %-8.2f %8.1fx",
-                   ifelse(first, size_label(x$bytes), ""), x$backend, x$gb_per_s,
+                   ifelse(new_size, size_label(x$bytes), ""), x$backend, x$gb_per_s,
                    x$gb_per_s_low, x$gb_per_s_high, x$vs_base_r)
   cat(sprintf("%9s  %-7s %8s  %19s  %9s\n", "size", "backend", "GB/s", "quartiles", "vs base R"))
   cat(lines, sep = "\n")
@@ -200,32 +225,52 @@ print.vantrel_benchmark <- function(x, ...) {
 #' Plot a benchmark: speed against buffer size
 #'
 #' One line per backend, the median GB/s at each size with a bar from the
-#' first to the third quartile, on a logarithmic size axis; base R is the
-#' dashed black line at the bottom.
+#' first to the third quartile, on logarithmic axes, so that base R, the
+#' dashed black line, shows beside kernels a thousand times faster.
 #'
-#' @param x A result of [simd_benchmark()].
-#' @param ... Passed on to [graphics::matplot()], for instance `main` or
-#'   `ylim`.
+#' @param x A result of [simd_benchmark()], or any subset of its rows.
+#' @param ... Passed on to [graphics::matplot()], for instance `main`,
+#'   `ylim`, or `log = "x"` for a linear speed axis from zero.
 #' @return `x`, invisibly.
 #' @export
 #' @examples
 #' plot(simd_benchmark(bytes = c(4096, 65536), times = 3))
 plot.vantrel_benchmark <- function(x, ...) {
   sizes <- sort(unique(x$bytes))
-  backends <- unique(x$backend)
-  at <- function(column) tapply(x[[column]], list(x$bytes, factor(x$backend, backends)), mean)
-  colours <- c(seq_len(length(backends) - 1L) + 1L, 1L)
-  lines <- c(rep(1L, length(backends) - 1L), 2L)
-  settings <- list(type = "b", log = "x", xaxt = "n", pch = 19, col = colours, lty = lines,
-                   ylim = c(0, 1.2 * max(x$gb_per_s_high)), xlab = "buffer size",
-                   ylab = "GB/s (median)", main = "Counting non-zero bytes")
+  style <- line_styles(unique(x$backend))
+  at <- function(column) tapply(x[[column]], list(x$bytes, factor(x$backend, style$backend)), mean)
+  settings <- list(type = "b", log = "xy", xaxt = "n", yaxt = "n", pch = 19, col = style$col,
+                   lty = style$lty,
+                   xlab = "buffer size", ylab = "GB/s (median)", main = "Counting non-zero bytes")
   choices <- list(...)
   settings[names(choices)] <- choices
+  if (is.null(settings$ylim)) settings$ylim <- speed_range(x, grepl("y", settings$log))
   do.call(graphics::matplot, c(list(sizes, at("gb_per_s")), settings))
   graphics::axis(1, at = sizes, labels = size_label(sizes))
+  # Plain numbers: a log axis would otherwise label in powers ("1e+02").
+  speeds <- graphics::axTicks(2)
+  graphics::axis(2, at = speeds, labels = vapply(speeds, format, "", scientific = FALSE))
   graphics::segments(sizes, at("gb_per_s_low"), sizes, at("gb_per_s_high"),
-                     col = rep(colours, each = length(sizes)))
-  graphics::legend("topleft", legend = backends, col = colours, lty = lines, pch = 19,
+                     col = rep(style$col, each = length(sizes)))
+  graphics::legend("topleft", legend = style$backend, col = style$col, lty = style$lty, pch = 19,
                    ncol = 3L, bty = "n")
   invisible(x)
+}
+
+# The backends in the order drawn, each with its colour and line type: base R,
+# found by name, last in dashed black; the others solid in colours 2, 3, ...
+line_styles <- function(backends) {
+  backends <- c(setdiff(backends, "base R"), intersect("base R", backends))
+  base_r <- backends == "base R"
+  data.frame(backend = backends, col = ifelse(base_r, 1L, cumsum(!base_r) + 1L),
+             lty = ifelse(base_r, 2L, 1L))
+}
+
+# The speed axis: from zero on a linear axis; on a log axis from just below
+# the slowest quartile, both with room above the fastest for the legend.
+speed_range <- function(x, log_axis) {
+  high <- max(x$gb_per_s_high)
+  if (!log_axis) return(c(0, 1.3 * high))
+  low <- min(x$gb_per_s_low[x$gb_per_s_low > 0])
+  c(low / 1.5, high * (high / low)^0.4 * 1.5)
 }

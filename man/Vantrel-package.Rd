@@ -66,4 +66,3 @@ package: list Vantrel under \code{LinkingTo} and \code{Imports}, import from it 
 \strong{Maintainer}: Vantrel developers \email{dev@vantrel.example} [copyright holder]
 
 }
-\keyword{internal}

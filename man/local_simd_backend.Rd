@@ -15,7 +15,9 @@ probe the processor again and install the best backend it supports.
 Names are matched exactly: \code{"AVX2"} and \code{"sse4.1"} are not names.}
 
 \item{.local_envir}{The frame whose exit restores the request; by default
-the function that calls \code{local_simd_backend()}.}
+the function that calls \code{local_simd_backend()}. It must be the frame of
+a function that is running, or the global environment; anything else is
+refused before the backend is forced.}
 
 \item{code}{The code to evaluate.}
 }
@@ -37,7 +39,7 @@ with_simd_backend("scalar", count_nonzero(x))
 
 count_by_byte_loop <- function(x) {
   local_simd_backend("scalar")
-  c(simd_backend(), count_nonzero(x))
+  list(backend = simd_backend(), count = count_nonzero(x))
 }
 count_by_byte_loop(x)
 simd_backend()

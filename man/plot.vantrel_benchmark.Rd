@@ -7,18 +7,18 @@
 \method{plot}{vantrel_benchmark}(x, ...)
 }
 \arguments{
-\item{x}{A result of \code{\link[=simd_benchmark]{simd_benchmark()}}.}
+\item{x}{A result of \code{\link[=simd_benchmark]{simd_benchmark()}}, or any subset of its rows.}
 
-\item{...}{Passed on to \code{\link[graphics:matplot]{graphics::matplot()}}, for instance \code{main} or
-\code{ylim}.}
+\item{...}{Passed on to \code{\link[graphics:matplot]{graphics::matplot()}}, for instance \code{main},
+\code{ylim}, or \code{log = "x"} for a linear speed axis from zero.}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 One line per backend, the median GB/s at each size with a bar from the
-first to the third quartile, on a logarithmic size axis; base R is the
-dashed black line at the bottom.
+first to the third quartile, on logarithmic axes, so that base R, the
+dashed black line, shows beside kernels a thousand times faster.
 }
 \examples{
 plot(simd_benchmark(bytes = c(4096, 65536), times = 3))

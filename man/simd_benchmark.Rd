@@ -7,11 +7,13 @@
 simd_benchmark(bytes = 2^c(12, 16, 20, 24), times = 9)
 }
 \arguments{
-\item{bytes}{Buffer sizes in bytes: whole numbers from 1 to 4 GiB (or to
-a quarter of the physical memory, where R can read it and it is less).}
+\item{bytes}{Buffer sizes in bytes, at most 32 of them: whole numbers
+from 1 to 4 GiB, or to a quarter of the memory this process may use
+where R can read it and it is less (on Linux the least of the physical
+memory, the cgroup's memory limit and what \code{RLIMIT_AS} leaves).}
 
 \item{times}{How many rounds to time for each backend and size: a whole
-number of at least 1.}
+number from 1 to 100.}
 }
 \value{
 A data frame of class \code{"vantrel_benchmark"}, one block of rows
@@ -22,7 +24,8 @@ count; \code{gb_per_s}, the median speed in 10^9 bytes per second, with
 \code{vs_base_r}, the median speed relative to base R's; \code{timed_bytes}, the
 bytes of one timed count (for base R at large sizes, the first MiB).
 Its attributes \code{times} and \code{round_seconds} record the rounds and their
-least length. It has \code{print()} and \code{plot()} methods.
+least length. It has \code{print()} and \code{plot()} methods, which hold for any
+subset of its rows; a subset that drops a column is a plain data frame.
 }
 \description{
 Counts a buffer of each size in \code{bytes} under every backend this

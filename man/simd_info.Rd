@@ -29,6 +29,12 @@ Says what was requested and installed, which backends the build holds,
 which the processor supports, and which SIMDe release the kernels were
 built with. On first use it runs the automatic choice.
 }
+\details{
+The printed report leads with the backend that counts now and how it was
+chosen, then gives one row per backend: compiled into this build,
+supported by the processor, and compiled by SIMDe to native
+instructions. A backend both compiled and supported is available.
+}
 \examples{
 info <- simd_info()
 info

@@ -20,7 +20,7 @@ Installs the named backend for the whole R process. A name that is not
 a backend, not compiled into this build, or not supported by this
 processor is refused with an error and changes nothing. For an unknown
 name the error adds the names this process accepts, and the one meant
-when the name differs from it only by case or blanks.
+when the name differs from it only by case, blanks or punctuation.
 }
 \examples{
 simd_set_backend("scalar")

@@ -1,6 +1,7 @@
 # Fails when a rendered help page still shows markdown (backticks or
-# [fun()] links) or an exported function has no example; runs every page's
-# examples and prints how long each took.
+# [fun()] links), an exported function has no example, or the package
+# overview page is internal; runs every page's examples and prints how long
+# each took.
 # Usage: R --vanilla --no-echo -f tools/check_rendered_docs.R --args PKGDIR
 # with the package installed where library() finds it.
 args <- commandArgs(trailingOnly = TRUE)
@@ -28,6 +29,15 @@ for (fun in exports) {
   if (!any(has_example[documented])) problems <- c(problems, paste(fun, "has no example"))
 }
 
+# help(package = ) leaves out internal pages; the overview must be listed.
+package <- read.dcf(file.path(pkg_dir, "DESCRIPTION"), fields = "Package")[1L, 1L]
+overview <- vapply(aliases, function(a) paste0(package, "-package") %in% a, TRUE)
+keywords <- lapply(pages[overview], function(page) unlist(section_of(page, "\\keyword")))
+if (!any(overview)) problems <- c(problems, "no package overview page")
+if ("internal" %in% unlist(keywords)) {
+  problems <- c(problems, "the package overview page is internal: help(package = ) omits it")
+}
+
 library(Vantrel)
 grDevices::pdf(NULL)
 for (name in names(pages)[has_example]) {
@@ -42,4 +52,4 @@ if (length(problems) > 0L) {
   cat(problems, sep = "\n")
   quit(status = 1)
 }
-cat("help pages render without markdown; every export has an example\n")
+cat("help pages render without markdown; every export has an example; the overview is listed\n")

@@ -1,10 +1,12 @@
 /* Vantrel: count the non-zero bytes of a buffer through the fastest kernel
  * the build holds and the processor runs.
  *
- * Every returned text points into static storage of the library: do not
- * free or change it, and copy what you keep, since later calls overwrite
- * the name and list buffers in place. Refusals are raised through R's error
- * routine and do not return.
+ * Names, given and returned, are NUL-terminated C strings. Every returned
+ * text points into static storage of the library: do not free or change
+ * it, and copy what you keep, since later calls overwrite the name and list
+ * buffers in place. Refusals are raised through R's error routine and do
+ * not return. The header needs C99 or later (or C++), for its static inline
+ * functions.
  *
  * Threads. Counting (vtl_count_nonzero, vtl_count_nonzero_threads,
  * vtl_count_nonzero_blocks), the catalogue and probe queries and

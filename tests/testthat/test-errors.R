@@ -14,6 +14,9 @@ test_that("errors name the user's call, not an internal one", {
     list(quote(simd_set_backend(2)), quote(simd_set_backend(2))),
     list(quote(force_in_function()), quote(local_simd_backend("bogus"))),
     list(quote(simd_benchmark(-1)), quote(simd_benchmark(-1))),
+    list(quote(simd_benchmark(times = 1e300)), quote(simd_benchmark(times = 1e300))),
+    list(quote(local_simd_backend("scalar", .local_envir = 1)),
+         quote(local_simd_backend("scalar", .local_envir = 1))),
     list(quote(count_nonzero(1:3)), quote(count_nonzero(1:3)))
   )
   for (case in cases) {
@@ -27,7 +30,10 @@ test_that("an unknown name adds the valid names and the name meant", {
   meant <- function(name) paste0(' Did you mean "', name, '"?')
   cases <- list(
     list("bogus", ""),
-    list("sse4.1", ""),
+    list("sse4.1", meant("sse41")),
+    list("avx-512", meant("avx512")),
+    list("AVX_2", meant("avx2")),
+    list("sse_4", ""),
     list("Scalar", meant("scalar")),
     list(" scalar\t", meant("scalar")),
     list("S C A L A R", meant("scalar")),
@@ -62,5 +68,31 @@ test_that("names beyond ASCII are explained without raising a new error", {
   for (name in c(iconv("caf\u00e9", "UTF-8", "latin1"), rawToChar(as.raw(c(0x61, 0xff, 0x62))))) {
     lines <- strsplit(conditionMessage(error_of(simd_set_backend(name))), "\n", useBytes = TRUE)[[1]]
     expect_identical(lines[2], valid_names_line())
+  }
+})
+
+test_that("describe_value names what a value is, for the hint under a refusal", {
+  cases <- list(
+    list(1:3, "an integer vector"),
+    list(c(0, 1), "a double vector"),
+    list(TRUE, "a logical vector"),
+    list("00", "a character vector"),
+    list(raw(0), "an empty raw vector"),
+    list(integer(0), "an empty integer vector"),
+    list(matrix(1:4, 2), "an integer matrix"),
+    list(array(0, c(1, 1, 1)), "a double array"),
+    list(list(as.raw(1)), "a list"),
+    list(NULL, "NULL"),
+    list(data.frame(x = 1), "a data frame"),
+    list(factor("a"), "a factor"),
+    list(Sys.Date(), 'an object of class "Date"'),
+    list(sum, "a function"),
+    list(function(x) x, "a function"),
+    list(globalenv(), "an environment"),
+    list(quote(x), "a symbol"),
+    list(quote(f(x)), "a call")
+  )
+  for (case in cases) {
+    expect_identical(Vantrel:::describe_value(case[[1]]), case[[2]], label = case[[2]])
   }
 })

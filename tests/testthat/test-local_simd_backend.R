@@ -73,3 +73,48 @@ test_that("a refused name changes nothing and schedules no restore", {
   refused_then_set()
   expect_identical(simd_backend(), inner)
 })
+
+test_that(".local_envir that no exit would restore is refused before anything is forced", {
+  local_auto_backend()
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
+  returned <- (function() environment())()
+  rule <- ".local_envir must be the frame of a running function or the global environment, not "
+  cases <- list(
+    list(1, "a double vector"),
+    list(NULL, "NULL"),
+    list(list(), "a list"),
+    list(new.env(), "an environment outside the call stack"),
+    list(emptyenv(), "an environment outside the call stack"),
+    list(returned, "an environment outside the call stack")
+  )
+  refuse_in_function <- function(envir) {
+    tryCatch(local_simd_backend(inner, .local_envir = envir), error = identity)
+  }
+  for (case in cases) {
+    label <- case[[2]]
+    err <- refuse_in_function(case[[1]])
+    expect_identical(conditionMessage(err), paste0(rule, case[[2]]), label = label)
+    expect_identical(conditionCall(err), quote(local_simd_backend(inner, .local_envir = envir)),
+                     label = label)
+    expect_identical(c(simd_info()$requested_backend, simd_backend()), c(outer, outer),
+                     label = label)
+  }
+})
+
+test_that("any running frame and the global environment are taken", {
+  local_auto_backend()
+  outer <- forced_backend()
+  inner <- another_backend(outer)
+  simd_set_backend(outer)
+  # eval()'s frame is running, as in code run by source() or knitr.
+  in_eval <- eval(quote({
+    local_simd_backend(inner)
+    simd_backend()
+  }), new.env())
+  expect_identical(c(in_eval, simd_backend()), c(inner, outer))
+  # The global environment never exits: the backend stays forced.
+  (function() local_simd_backend(inner, .local_envir = globalenv()))()
+  expect_identical(simd_info()$requested_backend, inner)
+})

@@ -26,7 +26,10 @@ test_that("bad arguments are refused with the argument and the value named", {
     list(quote(simd_benchmark(times = NA_integer_)), paste0(whole_times, "NA")),
     list(quote(simd_benchmark(times = "many")), 'times must be a single number, not "many"'),
     list(quote(simd_benchmark(times = 1:5)),
-         "times must be a single number, not an integer of length 5")
+         "times must be a single number, not an integer of length 5"),
+    list(quote(simd_benchmark(times = 1e300)), "times must be at most 100, not 1e+300"),
+    list(quote(simd_benchmark(times = 101)), "times must be at most 100, not 101"),
+    list(quote(simd_benchmark(rep(4096, 33))), "bytes must hold at most 32 sizes, not 33")
   )
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = identity)
@@ -115,4 +118,70 @@ test_that("print shows one line per row and plot draws", {
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_invisible(plot(result, main = "speed"))
+})
+
+# A made-up result: no timing, and speeds a thousand times apart as measured.
+fixture_benchmark <- function() {
+  backends <- c("scalar", "avx512", "base R")
+  speed <- rep(c(3.4, 80, 0.08), 2) * rep(c(1, 1.1), each = 3)
+  result <- data.frame(bytes = rep(c(4096, 2^21), each = 3), backend = rep(backends, 2),
+                       seconds = rep(c(4096, 2^21), each = 3) / speed / 1e9, gb_per_s = speed,
+                       gb_per_s_low = speed * 0.9, gb_per_s_high = speed * 1.1,
+                       vs_base_r = speed / rep(speed[c(3, 6)], each = 3),
+                       timed_bytes = c(rep(4096, 3), 2^21, 2^21, 2^20))
+  structure(result, class = c("vantrel_benchmark", "data.frame"), times = 3, round_seconds = 0.005)
+}
+
+test_that("a row subset keeps its methods, one that loses a column or every row is a data frame", {
+  result <- fixture_benchmark()
+  rows <- result[result$backend != "base R", ]
+  expect_s3_class(rows, "vantrel_benchmark")
+  expect_identical(attributes(rows)[c("times", "round_seconds")], list(times = 3, round_seconds = 0.005))
+  out <- capture.output(print(rows))
+  expect_length(out, nrow(rows) + 2)
+  expect_match(out[3], "^ +4 KiB  scalar ")
+  expect_match(out[5], "^ +2 MiB  scalar ")
+  # Reordered rows: each run of one size is labelled.
+  reordered <- capture.output(print(result[c(2, 5, 1), ]))
+  expect_identical(substr(reordered[3:5], 1, 17),
+                   c("    4 KiB  avx512", "    2 MiB  avx512", "    4 KiB  scalar"))
+  for (subset in list(result[, c("backend", "gb_per_s")], result[result$bytes > 2^30, ],
+                      result[-1])) {
+    expect_identical(class(subset), "data.frame")
+    expect_null(attr(subset, "times"))
+    expect_identical(capture.output(print(subset)), capture.output(print(as.data.frame(subset))))
+  }
+  expect_identical(result[, "backend"], result$backend)
+})
+
+test_that("base R is drawn dashed black by name, wherever its rows are", {
+  cases <- list(
+    list(c("scalar", "avx512", "base R"), c(2L, 3L, 1L), c(1L, 1L, 2L)),
+    list(c("base R", "scalar", "avx512"), c(2L, 3L, 1L), c(1L, 1L, 2L)),
+    list(c("scalar", "avx512"), c(2L, 3L), c(1L, 1L))
+  )
+  for (case in cases) {
+    style <- Vantrel:::line_styles(case[[1]])
+    expect_identical(style$backend, c(setdiff(case[[1]], "base R"), intersect("base R", case[[1]])))
+    expect_identical(style$col, case[[2]], label = toString(case[[1]]))
+    expect_identical(style$lty, case[[3]], label = toString(case[[1]]))
+  }
+})
+
+test_that("plot uses log axes by default and honours log", {
+  result <- fixture_benchmark()
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  slowest <- min(result$gb_per_s_low)
+  fastest <- max(result$gb_per_s_high)
+  expect_no_warning(plot(result))
+  expect_true(par("ylog"))
+  expect_true(10^par("usr")[3] < slowest && 10^par("usr")[4] > fastest)
+  expect_no_warning(plot(result, log = "xy"))
+  expect_true(10^par("usr")[3] > slowest / 10)
+  expect_no_warning(plot(result, log = "x"))
+  expect_false(par("ylog"))
+  expect_true(par("usr")[3] <= 0 && par("usr")[4] > fastest)
+  expect_no_warning(plot(result[result$backend != "base R", ], ylim = c(1, 200)))
+  expect_true(10^par("usr")[3] <= 1)
 })

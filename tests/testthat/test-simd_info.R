@@ -43,7 +43,7 @@ test_that("SIMDe 0.7.4 is reported and printed with its upstream commit", {
   info <- simd_info()
   skip_if(info$simde_version != "0.7.4", paste("built with SIMDe", info$simde_version))
   expect_identical(info$simde_commit, "7e70d02dda84bdfb1e97777bdb9622f3f29682b4")
-  expect_identical(capture.output(print(info))[10], "  SIMDe      0.7.4 (7e70d02)")
+  expect_match(capture.output(print(info)), ", SIMDe 0\\.7\\.4 \\(7e70d02\\)$", all = FALSE)
 })
 
 test_that("the backend sets agree with the processor flags", {
@@ -65,27 +65,47 @@ test_that("the report follows a forced backend and never changes the selection",
   expect_identical(simd_backend(), forced)
 })
 
-test_that("the print method shows an aligned summary", {
+test_that("the print method leads with the backend that counts and how it was chosen", {
   local_auto_backend()
   forced <- forced_backend()
-  simd_set_backend(forced)
-  info <- simd_info()
-  out <- capture.output(printed <- print(info))
-  expect_s3_class(printed, "vantrel_simd_info")
-  expect_identical(out[1], "Vantrel SIMD dispatch (single-shlib-function-pointer)")
-  expect_identical(out[2:3], paste(c("  requested ", "  selected  "), forced))
-  expect_identical(out[4], paste(c("  compiled  ", info$compiled_backends), collapse = " "))
-  expect_identical(out[9], paste0("  target     ", build_arch(), "-", build_os()))
-  commit <- if (info$simde_commit == "unknown") "commit unknown" else substr(info$simde_commit, 1, 7)
-  expect_identical(out[10], sprintf("  SIMDe      %s (%s)", info$simde_version, commit))
-  expect_length(out, 10)
+  cases <- list(list("auto", best_backend(), "chosen automatically"),
+                list(forced, forced, "forced"))
+  for (case in cases) {
+    simd_set_backend(case[[1]])
+    out <- capture.output(printed <- print(simd_info()))
+    expect_s3_class(printed, "vantrel_simd_info")
+    expect_identical(out[1], sprintf("Vantrel: counting with %s, %s", case[[2]], case[[3]]))
+  }
 })
 
-test_that("the print method names empty sets and unknown commits", {
+test_that("the print method gives one aligned row per backend, then the processor and build", {
+  info <- simd_info()
+  out <- capture.output(print(info))
+  backends <- union(info$compiled_backends, info$cpu_supported_backends)
+  mark <- function(set) ifelse(backends %in% set, "yes", "-")
+  expect_identical(out[2], "  backend   compiled  supported  native")
+  expect_identical(out[2 + seq_along(backends)],
+                   sprintf("  %-9s %-9s %-10s %s", backends, mark(info$compiled_backends),
+                           mark(info$cpu_supported_backends), mark(info$simde_native_backends)))
+  flags <- c(sse2 = info$cpu_sse2, sse41 = info$cpu_sse41, avx2 = info$cpu_avx2,
+             avx512 = info$cpu_avx512, neon = info$cpu_neon)
+  cpu <- if (any(flags)) paste(names(flags)[flags], collapse = " ") else "(none)"
+  commit <- if (info$simde_commit == "unknown") "commit unknown" else substr(info$simde_commit, 1, 7)
+  expect_identical(out[-(1:(2 + length(backends)))],
+                   c(paste0("  cpu       ", cpu),
+                     sprintf("  build     %s-%s, SIMDe %s (%s)", build_arch(), build_os(),
+                             info$simde_version, commit)))
+})
+
+test_that("the print method marks missing sets and unknown commits", {
   info <- simd_info()
   info$simde_native_backends <- character(0)
+  info$cpu_supported_backends <- "scalar"
+  info[grep("^cpu_", names(info))] <- FALSE
   info$simde_commit <- "unknown"
   out <- capture.output(print(info))
-  expect_identical(out[7], "  native     (none)")
-  expect_match(out[10], "\\(commit unknown\\)$")
+  rows <- out[2 + seq_along(info$compiled_backends)]
+  expect_match(rows[-1], "^  [a-z0-9]+ +yes +- +-$")
+  expect_identical(out[length(out) - 1], "  cpu       (none)")
+  expect_match(out[length(out)], "\\(commit unknown\\)$")
 })
