@@ -55,7 +55,14 @@ SEXP mypkg_count(SEXP x)
 \section{The functions}{
 
 \itemize{
-\item Counting: \verb{size_t vtl_count_nonzero(const uint8_t *data, size_t n)}.
+\item Counting: \verb{size_t vtl_count_nonzero(const uint8_t *data, size_t n)}
+on the calling thread;
+\verb{size_t vtl_count_nonzero_threads(const uint8_t *data, size_t n, unsigned threads)}
+on up to \code{threads} threads (0: \code{\link[=simd_threads]{simd_threads()}}), in parts of at least
+8 MiB; \verb{size_t vtl_count_nonzero_blocks(const uint8_t *data, size_t n, size_t size, size_t *counts)}
+stores the count of each block of \code{size} bytes (the last may be
+shorter) into \code{counts}, which has room for \code{ceil(n / size)} values, and
+returns how many it stored (0 when \code{size} is 0).
 \item Dispatch: \code{vtl_set_backend(name)} forces a backend or returns to
 \code{"auto"}; \code{vtl_init_dispatch()} runs the automatic choice if none was
 made; \code{vtl_requested_backend()}, \code{vtl_selected_backend()} and
@@ -80,8 +87,16 @@ comma-separated names in catalogue order, \code{"none"} when empty.
 In C++, keep no object with a destructor alive across such a call.
 \item Returned texts belong to Vantrel and are overwritten by later calls:
 copy what you keep (for instance with \code{Rf_mkChar()}), never free it.
-\item The dispatch state is process-wide and has no locks: call only from
-R's main thread, or serialise the calls.
+\item Threads: the three counting functions, the catalogue and probe
+queries and \code{vtl_init_dispatch()} may be called from any thread, for
+instance from RcppParallel or OpenMP workers. A count takes no lock and
+sees either the backend before a concurrent change or the one after.
+\code{vtl_set_backend()} (it raises R errors), \code{vtl_requested_backend()},
+\code{vtl_selected_backend()} (their text is rewritten by the next
+selection) and the three list functions (a shared ring of buffers) are
+for R's main thread only.
+\item Each header wrapper looks its function up through R on its first call:
+call \code{vtl_init_dispatch()} on the main thread before starting workers.
 }
 }
 
