@@ -7,15 +7,7 @@ VTL_TARGET_BEGIN("avx2,popcnt")
 #define SIMDE_X86_AVX2_NATIVE
 #endif
 #include <simde/x86/avx2.h>
-#if VTL_TARGET_NATIVE && !defined(SIMDE_X86_AVX2_NATIVE)
-#error "SIMDe would emulate this kernel instead of using native instructions"
-#endif
-
-#if defined(SIMDE_X86_AVX2_NATIVE)
-extern "C" const int simde_native_avx2 = 1;
-#else
-extern "C" const int simde_native_avx2 = 0;
-#endif
+VTL_SIMDE_NATIVE_FLAG(avx2, SIMDE_X86_AVX2_NATIVE);
 
 // Sixteen blocks per step measured faster than eight in cache (0.38 of the
 // read against 0.33 at 32 KiB), where AVX-512 gains nothing from sixteen.

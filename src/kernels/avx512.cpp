@@ -8,15 +8,7 @@ VTL_TARGET_BEGIN("avx512bw,popcnt")
 #define SIMDE_X86_AVX512BW_NATIVE
 #endif
 #include <simde/x86/avx512.h>
-#if VTL_TARGET_NATIVE && !defined(SIMDE_X86_AVX512BW_NATIVE)
-#error "SIMDe would emulate this kernel instead of using native instructions"
-#endif
-
-#if defined(SIMDE_X86_AVX512BW_NATIVE)
-extern "C" const int simde_native_avx512 = 1;
-#else
-extern "C" const int simde_native_avx512 = 0;
-#endif
+VTL_SIMDE_NATIVE_FLAG(avx512, SIMDE_X86_AVX512BW_NATIVE);
 
 enum : size_t { BLOCK = 64, UNROLL = 8 };
 

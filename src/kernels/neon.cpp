@@ -6,15 +6,7 @@
 
 #if defined(VTL_AARCH64)
 #include <simde/arm/neon.h>
-#if defined(__ARM_NEON) && !defined(SIMDE_ARM_NEON_A64V8_NATIVE)
-#error "SIMDe would emulate this kernel instead of using native instructions"
-#endif
-
-#if defined(SIMDE_ARM_NEON_A64V8_NATIVE)
-extern "C" const int simde_native_neon = 1;
-#else
-extern "C" const int simde_native_neon = 0;
-#endif
+VTL_SIMDE_NATIVE_FLAG(neon, SIMDE_ARM_NEON_A64V8_NATIVE);
 
 enum : size_t { BLOCK = 16, UNROLL = 4 };
 

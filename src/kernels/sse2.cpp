@@ -11,15 +11,7 @@ VTL_TARGET_BEGIN("sse2")
 #define SIMDE_X86_SSE2_NATIVE
 #endif
 #include <simde/x86/sse2.h>
-#if VTL_TARGET_NATIVE && !defined(SIMDE_X86_SSE2_NATIVE)
-#error "SIMDe would emulate this kernel instead of using native instructions"
-#endif
-
-#if defined(SIMDE_X86_SSE2_NATIVE)
-extern "C" const int simde_native_sse2 = 1;
-#else
-extern "C" const int simde_native_sse2 = 0;
-#endif
+VTL_SIMDE_NATIVE_FLAG(sse2, SIMDE_X86_SSE2_NATIVE);
 
 // Four blocks fill one 64-bit mask word; the carry-save count takes the
 // words in pairs and sixteen words per step.

@@ -11,15 +11,7 @@ VTL_TARGET_BEGIN("sse4.1")
 #define SIMDE_X86_SSE4_1_NATIVE
 #endif
 #include <simde/x86/sse4.1.h>
-#if VTL_TARGET_NATIVE && !defined(SIMDE_X86_SSE4_1_NATIVE)
-#error "SIMDe would emulate this kernel instead of using native instructions"
-#endif
-
-#if defined(SIMDE_X86_SSE4_1_NATIVE)
-extern "C" const int simde_native_sse41 = 1;
-#else
-extern "C" const int simde_native_sse41 = 0;
-#endif
+VTL_SIMDE_NATIVE_FLAG(sse41, SIMDE_X86_SSE4_1_NATIVE);
 
 // Four blocks fill one 64-bit mask word; the carry-save count takes the
 // words in pairs and sixteen words per step.
