@@ -8,7 +8,7 @@
 // that count. They take UNROLL blocks per step of the main loop, then single
 // blocks (the 16-byte kernels first take what is left of a step by pairs of
 // mask words), then the tail byte by byte, and subtract the zeros of all
-// whole blocks once at the end.
+// whole blocks once at the end. block_loop.h writes that loop once.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 

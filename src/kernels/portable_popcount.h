@@ -46,7 +46,7 @@ static inline uint64_t carry_save_add(uint64_t &sum, uint64_t a, uint64_t b)
 // which the order of a call's arguments would not promise: the hardware
 // prefetcher follows ascending reads.
 template <typename AddPair>
-static inline uint64_t carry_save_add16(carry_save &partial, AddPair add_pair)
+static VTL_ALWAYS_INLINE inline uint64_t carry_save_add16(carry_save &partial, AddPair add_pair)
 {
     auto fours = [&](size_t pair) VTL_ALWAYS_INLINE {
         const uint64_t first = add_pair(partial.ones, pair);
