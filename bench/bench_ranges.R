@@ -3,9 +3,10 @@
 # the host's drift hits them alike.
 library(Vantrel)
 
-median_seconds <- function(f, reps) {
-  times <- vapply(seq_len(reps), function(i) system.time(f())[["elapsed"]], 0)
-  stats::median(times)
+# Seconds per call over `reps` calls in a row: one call of a 64 MiB count
+# lasts about as long as the clock's resolution.
+seconds_per_call <- function(f, reps) {
+  system.time(for (i in seq_len(reps)) f())[["elapsed"]] / reps
 }
 
 cat("Ranges: count_nonzero(y, 1e6, 2e6) against count_nonzero(y[1e6:2e6]), 10 MB vector\n")
@@ -23,11 +24,11 @@ ratios <- vapply(1:11, function(round) {
   whole <- function() count_nonzero(x)
   blocks <- function() count_nonzero_blocks(x, 4096)
   if (round %% 2) {
-    w <- median_seconds(whole, 5)
-    b <- median_seconds(blocks, 5)
+    w <- seconds_per_call(whole, 50)
+    b <- seconds_per_call(blocks, 50)
   } else {
-    b <- median_seconds(blocks, 5)
-    w <- median_seconds(whole, 5)
+    b <- seconds_per_call(blocks, 50)
+    w <- seconds_per_call(whole, 50)
   }
   w / b
 }, 0)
