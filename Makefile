@@ -27,7 +27,9 @@ PKG_FILES    := DESCRIPTION NAMESPACE configure $(wildcard R/*.R) src/Makevars \
 
 R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
-SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS)
+# cli's headers, which R CMD INSTALL adds for the package's LinkingTo.
+LINKING_TO   := $(shell $(R) --vanilla --no-echo -e 'cat(sprintf("-I%s", system.file("include", package = "cli")))')
+SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS) $(LINKING_TO)
 TEST_SRCS    := tests/native/main.cpp \
                 $(filter-out tests/native/fresh_dispatch_test.cpp tests/native/unsupported_backend_test.cpp,\
                   $(wildcard tests/native/*_test.cpp))
