@@ -46,7 +46,7 @@ CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-c
                 r-check simde-variant-check qemu-matrix sanitize fuzz-check valgrind win-check \
                 arm64-check arm64-r-check
 
-.PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
+.PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench bench-files clean
 
 all: install
 
@@ -150,6 +150,9 @@ $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
 
 bench: deps $(BUILD)/bench_kernels
 	$(BUILD)/bench_kernels
+
+bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
