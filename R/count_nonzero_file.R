@@ -19,7 +19,7 @@
 #' nothing. The file is closed on every way out, interrupts included.
 #'
 #' @param path The file's name, a single string. `~` is expanded as by
-#'   [path.expand()]; names in any encoding R knows work, on Windows too.
+#'   [path.expand()]. Names with non-ASCII characters work, on Windows too.
 #' @return `count_nonzero_file()`: the number of bytes that are not `00`,
 #'   as a double (exact up to 2^53 bytes).
 #' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors.

@@ -11,7 +11,7 @@ count_nonzero_file_blocks(path, size)
 }
 \arguments{
 \item{path}{The file's name, a single string. \code{~} is expanded as by
-\code{\link[=path.expand]{path.expand()}}; names in any encoding R knows work, on Windows too.}
+\code{\link[=path.expand]{path.expand()}}. Names with non-ASCII characters work, on Windows too.}
 
 \item{size}{The block size in bytes, a whole number from 1 to
 \code{.Machine$integer.max}.}

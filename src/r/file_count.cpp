@@ -114,8 +114,10 @@ void count_chunk(file_count *count, size_t n)
 // shows it only once the count has lasted its usual delay.
 void start_progress(file_count *count)
 {
-    if (count->file.size > count->buffer_bytes)
-        SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->file.size), nullptr));
+    if (count->file.size <= count->buffer_bytes)
+        return;
+    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->file.size), nullptr));
+    cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
 }
 
 SEXP count_chunks(void *data)

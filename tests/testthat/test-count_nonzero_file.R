@@ -127,6 +127,7 @@ test_that("a read that fails part-way is an error naming the path and the reason
 })
 
 test_that("a time limit stops a long count between chunks and leaves no descriptor open", {
+  skip_on_cran() # writes outside the session's temporary folder
   skip_on_os(c("windows", "mac", "solaris"))
   skip_if_not(has_proc_fd() && file.exists("/proc/self/io") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/io and /dev/shm")
