@@ -49,6 +49,20 @@ test_that("block maps of files match those of the bytes read, blocks ending at t
   }
 })
 
+test_that("block devices are counted as the bytes they hold", {
+  skip_on_cran() # attaches a loop device
+  skip_on_os(c("windows", "mac", "solaris"))
+  skip_if(Sys.info()[["effective_user"]] != "root" || Sys.which("losetup") == "",
+          "needs root and losetup for a loop device")
+  path <- local_byte_file(3 * 2^20 + 512) # whole 512-byte sectors
+  device <- suppressWarnings(system2("losetup", c("--find", "--show", path), stdout = TRUE, stderr = FALSE))
+  skip_if(length(device) != 1 || !startsWith(device, "/dev/"), "no loop device could be attached")
+  withr::defer(system2("losetup", c("--detach", device)))
+  bytes <- read_bytes(path)
+  expect_identical(count_nonzero_file(device), as.double(sum(bytes != as.raw(0))))
+  expect_identical(count_nonzero_file_blocks(device, 4096), count_nonzero_blocks(bytes, 4096))
+})
+
 test_that("paths are expanded and may hold non-ASCII characters", {
   name <- "d\u00e9j\u00e0-\u4e2d\u6587.bin"
   skip_if(enc2native(name) != name && .Platform$OS.type != "windows",
