@@ -63,6 +63,15 @@ test_that("block devices are counted as the bytes they hold", {
   expect_identical(count_nonzero_file_blocks(device, 4096), count_nonzero_blocks(bytes, 4096))
 })
 
+test_that("files the system sizes at 0 are read to their end", {
+  skip_if_not(file.exists("/proc/self/cmdline"), "needs /proc/self/cmdline")
+  # The arguments of this process, separated by zero bytes: the same on
+  # every read, and longer than the size its stat reports.
+  bytes <- readBin("/proc/self/cmdline", "raw", 2^20)
+  expect_identical(count_nonzero_file("/proc/self/cmdline"), as.double(sum(bytes != as.raw(0))))
+  expect_identical(count_nonzero_file_blocks("/proc/self/cmdline", 7), count_nonzero_blocks(bytes, 7))
+})
+
 test_that("paths are expanded and may hold non-ASCII characters", {
   name <- "d\u00e9j\u00e0-\u4e2d\u6587.bin"
   skip_if(enc2native(name) != name && .Platform$OS.type != "windows",
