@@ -17,6 +17,7 @@
 #include "r_standin.h"
 
 SEXP R_NaString;
+SEXP R_NilValue;
 SEXP R_NamesSymbol;
 
 static jmp_buf *error_target;
@@ -110,3 +111,17 @@ SEXP Rf_ScalarLogical(int x) { not_provided("Rf_ScalarLogical"); }
 SEXP Rf_protect(SEXP x) { not_provided("Rf_protect"); }
 void Rf_unprotect(int n) { not_provided("Rf_unprotect"); }
 SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) { not_provided("Rf_setAttrib"); }
+int *(INTEGER)(SEXP x) { not_provided("INTEGER"); }
+SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { not_provided("VECTOR_ELT"); }
+Rboolean Rf_isNull(SEXP s) { not_provided("Rf_isNull"); }
+const char *Rf_translateChar(SEXP x) { not_provided("Rf_translateChar"); }
+const char *Rf_translateCharUTF8(SEXP x) { not_provided("Rf_translateCharUTF8"); }
+SEXP Rf_xlengthgets(SEXP x, R_xlen_t n) { not_provided("Rf_xlengthgets"); }
+void R_CheckUserInterrupt(void) { not_provided("R_CheckUserInterrupt"); }
+DL_FUNC R_GetCCallable(const char *package, const char *name) { not_provided("R_GetCCallable"); }
+SEXP R_MakeUnwindCont(void) { not_provided("R_MakeUnwindCont"); }
+SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data, void (*cleanfun)(void *data, Rboolean jump),
+                     void *cleandata, SEXP cont)
+{
+    not_provided("R_UnwindProtect");
+}
