@@ -27,7 +27,9 @@ PKG_FILES    := DESCRIPTION NAMESPACE configure $(wildcard R/*.R) src/Makevars \
 
 R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
-SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS)
+# cli's headers, which R CMD INSTALL adds for the package's LinkingTo.
+LINKING_TO   := $(shell $(R) --vanilla --no-echo -e 'cat(sprintf("-I%s", system.file("include", package = "cli")))')
+SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS) $(LINKING_TO)
 TEST_SRCS    := tests/native/main.cpp \
                 $(filter-out tests/native/fresh_dispatch_test.cpp tests/native/unsupported_backend_test.cpp,\
                   $(wildcard tests/native/*_test.cpp))
@@ -44,7 +46,7 @@ CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-c
                 site-check r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check valgrind win-check \
                 arm64-check arm64-r-check
 
-.PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench clean
+.PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench bench-files clean
 
 all: install
 
@@ -167,6 +169,9 @@ bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_threads
 	$(BUILD)/bench_kernels
 	$(BUILD)/bench_threads
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
+
+bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so

@@ -7,7 +7,7 @@ set -eu
 packages="make r-base-dev libsimde-dev r-cran-testthat r-cran-roxygen2 \
   libgtest-dev qemu-user clang libclang-rt-14-dev valgrind binutils \
   devscripts g++-aarch64-linux-gnu mmdebstrap g++-mingw-w64-x86-64 wine wine64 \
-  r-cran-pkgbuild r-cran-knitr r-cran-rmarkdown pandoc qpdf \
+  r-cran-pkgbuild r-cran-knitr r-cran-rmarkdown r-cran-cli r-cran-bench pandoc qpdf \
   r-cran-pkgdown r-cran-processx r-cran-jsonlite chromium"
 
 missing=""

@@ -17,6 +17,7 @@
 #include "r_standin.h"
 
 SEXP R_NaString;
+SEXP R_NilValue;
 SEXP R_NamesSymbol;
 int R_NaInt;
 
@@ -117,3 +118,16 @@ double *(REAL)(SEXP x) { not_provided("REAL"); }
 int R_IsNA(double x) { not_provided("R_IsNA"); }
 SEXP Rf_ScalarInteger(int x) { not_provided("Rf_ScalarInteger"); }
 const char *Rf_type2char(SEXPTYPE type) { not_provided("Rf_type2char"); }
+SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { not_provided("VECTOR_ELT"); }
+Rboolean Rf_isNull(SEXP s) { not_provided("Rf_isNull"); }
+const char *Rf_translateChar(SEXP x) { not_provided("Rf_translateChar"); }
+const char *Rf_translateCharUTF8(SEXP x) { not_provided("Rf_translateCharUTF8"); }
+SEXP Rf_xlengthgets(SEXP x, R_xlen_t n) { not_provided("Rf_xlengthgets"); }
+void R_CheckUserInterrupt(void) { not_provided("R_CheckUserInterrupt"); }
+DL_FUNC R_GetCCallable(const char *package, const char *name) { not_provided("R_GetCCallable"); }
+SEXP R_MakeUnwindCont(void) { not_provided("R_MakeUnwindCont"); }
+SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data, void (*cleanfun)(void *data, Rboolean jump),
+                     void *cleandata, SEXP cont)
+{
+    not_provided("R_UnwindProtect");
+}

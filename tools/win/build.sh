@@ -37,7 +37,9 @@ pkg_cflags=$(makevar PKG_CFLAGS)
 
 # Rtools' compiler flags; the Windows Rconfig.h goes before R's own.
 r_cppflags=$(R CMD config --cppflags)
-cppflags="-I$common/include $r_cppflags -DNDEBUG $pkg_cppflags -I$common/simde"
+# cli's headers, which R CMD INSTALL adds for the package's LinkingTo.
+cli_include=$(Rscript -e 'cat(system.file("include", package = "cli"))')
+cppflags="-I$common/include $r_cppflags -DNDEBUG $pkg_cppflags -I$common/simde -I$cli_include"
 flags="-O2 -Wall -Werror -mfpmath=sse -msse2 -mstackrealign $crt_flags"
 
 # Runs a compiler or linker command and fails on any output it writes.

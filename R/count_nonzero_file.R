@@ -1,0 +1,59 @@
+#' Count the non-zero bytes of a file
+#'
+#' Reads a file in chunks of 1 MiB and counts each chunk through the
+#' installed backend as soon as it is read, so memory does not grow with the
+#' file: a disk image larger than the memory can be counted.
+#' `count_nonzero_file_blocks()` gives the count of each block of `size`
+#' bytes instead, such as which 4 KiB pages of an image are empty.
+#'
+#' The file is read to its end. Regular files and block devices are
+#' counted; a directory, a FIFO, a character device such as `/dev/zero`, a
+#' missing file or one without read permission is refused before anything
+#' is read, with an error that names the path. A read that fails part-way
+#' is an error that names the path and the system's reason, never a short
+#' count.
+#'
+#' The count checks for interrupts between chunks, and a count that lasts
+#' longer than cli's usual delay (the option `cli.progress_show_after`, 2
+#' seconds by default) shows a progress bar in bytes; shorter counts print
+#' nothing. The file is closed on every way out, interrupts included.
+#'
+#' @param path The file's name, a single string. `~` is expanded as by
+#'   [path.expand()]. Names with non-ASCII characters work, on Windows too.
+#' @return `count_nonzero_file()`: the number of bytes that are not `00`,
+#'   as a double (exact up to 2^53 bytes).
+#' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors.
+#' @export
+#' @importFrom cli cli_progress_bar
+#' @examples
+#' path <- tempfile()
+#' writeBin(as.raw(c(0, 1, 0, 255)), path)
+#' count_nonzero_file(path)
+#'
+#' # Which 4 KiB pages of a file hold anything at all
+#' bytes <- raw(16 * 4096)
+#' bytes[c(5000, 40000)] <- as.raw(1)
+#' writeBin(bytes, path)
+#' which(count_nonzero_file_blocks(path, 4096) > 0)
+#' unlink(path)
+count_nonzero_file <- function(path) {
+  .Call(RC_count_nonzero_file, expand_path(path))
+}
+
+#' @rdname count_nonzero_file
+#' @param size The block size in bytes, a whole number from 1 to
+#'   `.Machine$integer.max`.
+#' @return `count_nonzero_file_blocks()`: an integer vector with the count
+#'   of each block of `size` bytes, in order. The last block may be shorter
+#'   than `size`; its count is of the bytes it has. An empty file gives
+#'   `integer(0)`.
+#' @export
+count_nonzero_file_blocks <- function(path, size) {
+  .Call(RC_count_nonzero_file_blocks, expand_path(path), size)
+}
+
+# `~` expanded as R does it; anything but a string goes to the routine as it
+# is, to be refused there.
+expand_path <- function(path) {
+  if (is.character(path)) path.expand(path) else path
+}

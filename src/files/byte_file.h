@@ -1,0 +1,41 @@
+// A file opened for counting its bytes: regular files and block devices
+// only, so that nothing is read from a directory, a FIFO or a device that
+// never ends. Plain data without a destructor: it stays alive across R calls
+// that may jump, and whoever holds it closes it.
+#ifndef VANTREL_BYTE_FILE_H
+#define VANTREL_BYTE_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct byte_file {
+    int descriptor;
+    // The size when it was opened; 0 where the system does not tell it.
+    uint64_t size;
+};
+
+// Why a file was not opened for counting.
+enum class open_outcome {
+    opened,
+    failed,            // the system refused: see the error number
+    directory,
+    fifo,
+    character_device,
+    socket,
+    other_kind,
+};
+
+// Opens `path` (UTF-8 on Windows, the native encoding elsewhere) without
+// reading any of it. On `failed`, *error holds the system's error number.
+open_outcome open_byte_file(const char *path, byte_file *file, int *error);
+
+// What a refused kind of file is, for a message: "a directory".
+const char *refused_kind(open_outcome outcome);
+
+// Reads up to n bytes into buffer, fewer only at the end of the file.
+// Returns how many, or -1 with the system's error number in *error.
+long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error);
+
+void close_byte_file(byte_file *file);
+
+#endif
