@@ -18,7 +18,8 @@ LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
 LIB_C_SRCS   := $(wildcard $(LIB_OBJECTS:.o=.c))
 # The kernels with the catalogue and its probes, as R built them: all that
 # the fuzzer and the benchmark need, with nothing of R.
-CATALOGUE_OBJECTS := src/dispatch/catalogue.o src/dispatch/x86_features.o src/dispatch/target.o
+CATALOGUE_OBJECTS := src/dispatch/catalogue.o src/dispatch/x86_features.o \
+                     src/dispatch/arm_features.o src/dispatch/target.o
 KERNEL_OBJECTS    := $(filter src/kernels/%,$(LIB_OBJECTS)) $(CATALOGUE_OBJECTS)
 
 # What R CMD INSTALL reads: a change to any of these reinstalls the package.
