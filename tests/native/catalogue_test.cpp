@@ -9,6 +9,7 @@
 #include <simde/simde-common.h>
 
 #include "kernels/kernels.h"
+#include "r/simde_build.h"
 #include "vantrel.h"
 
 namespace {
