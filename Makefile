@@ -98,11 +98,11 @@ r-test: $(SO)
 	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e $(RUN_TESTTHAT)
 
 r-check:
-	sh tools/r_check.sh $(BUILD)/check $(R) $(R) ''
+	sh tools/check_package.sh $(BUILD)/check $(R) $(R) ''
 
 # --- other processors, sanitizers, fuzzing, valgrind --------------------------
 qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
-	sh tools/qemu_matrix.sh $(BUILD) $(LIB) $(R)
+	sh tools/check_qemu_matrix.sh $(BUILD) $(LIB) $(R)
 
 SANITIZE     := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
@@ -236,7 +236,7 @@ arm64-isa-check: arm64-install
 # vignette is rebuilt and checked by r-check: here pandoc, an arm64 program
 # that R would exec outside the emulator, cannot run.
 arm64-r-check: arm64-install
-	sh tools/r_check.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes
+	sh tools/check_package.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes
 
 # Everything above but the R CMD check: about 2.5 minutes with the root
 # already made, one more to make it.
@@ -247,7 +247,7 @@ SIMDE_VARIANT ?= 0.8.2
 
 # R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
 simde-variant-check:
-	sh tools/simde_variant_check.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
+	sh tools/check_simde_variant.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
 
 # --- help pages -----------------------------------------------------------------
 # Rendered help shows no raw markdown and every export has an example; the
@@ -262,7 +262,7 @@ WINE_PREFIX ?= $(HOME)/.cache/vantrel/wine64
 
 # Vantrel.dll against msvcrt and UCRT, run under wine64 by a driver program.
 win-check:
-	sh tools/win/check.sh $(BUILD)/win $(WINE_PREFIX)
+	sh tools/win/check_dll.sh $(BUILD)/win $(WINE_PREFIX)
 
 # configure, configure.win and configure.ucrt with and without SIMDe headers.
 configure-check:
