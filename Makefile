@@ -1,14 +1,24 @@
-# The developer's front door. `make demo` installs the package and shows a
-# count and the dispatch report; `make check` runs every test.
+# The developer's front door: `make help` lists every target. `make demo`
+# installs the package and shows a count and the dispatch report;
+# `make check-quick` is the day-to-day loop; `make check` runs every test.
+# The sections below come in the order of the stages of `make check`.
 R       ?= R
 RHOME   := $(shell $(R) RHOME)
 BUILD   := build
 LIB     := $(BUILD)/lib
 SO      := $(LIB)/Vantrel/libs/Vantrel.so
+
+# The compilers of the native test builds and the header check, unless the
+# environment or the command line names others. Make's built-in CC is cc,
+# which `?=` would keep, so only a default CC is replaced.
+ifeq ($(origin CC),default)
 CC      := gcc
+endif
+ifeq ($(origin CXX),default)
 CXX     := g++
-CLANG   := clang
-CLANGXX := clang++
+endif
+CLANG   ?= clang
+CLANGXX ?= clang++
 
 # The library's object list, from the one place R's build reads it.
 include src/Makevars
@@ -18,7 +28,8 @@ LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
 LIB_C_SRCS   := $(wildcard $(LIB_OBJECTS:.o=.c))
 # The kernels with the catalogue and its probes, as R built them: all that
 # the fuzzer and the benchmark need, with nothing of R.
-CATALOGUE_OBJECTS := src/dispatch/catalogue.o src/dispatch/x86_features.o src/dispatch/target.o
+CATALOGUE_OBJECTS := src/dispatch/catalogue.o src/dispatch/x86_features.o \
+                     src/dispatch/arm_features.o src/dispatch/target.o
 KERNEL_OBJECTS    := $(filter src/kernels/%,$(LIB_OBJECTS)) $(CATALOGUE_OBJECTS)
 
 # What R CMD INSTALL reads: a change to any of these reinstalls the package.
@@ -42,25 +53,36 @@ testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "ins
                  stop_on_failure = TRUE)'
 RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
-CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check downstream-check \
-                site-check r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check valgrind win-check \
-                arm64-check arm64-r-check
+CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check site-check \
+                downstream-check r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check \
+                valgrind win-check arm64-check arm64-r-check
+# The stages of `make check-quick`: those that take seconds, not minutes.
+QUICK_STAGES := header-check native-test isa-check r-test docs-check
 
-.PHONY: all deps demo install docs check $(CHECK_STAGES) fuzz bench bench-files clean
+.PHONY: all help deps deps-demo demo install docs check check-quick $(CHECK_STAGES) fuzz bench \
+        bench-files site clean
 
-all: install
+# --- the front door -------------------------------------------------------------
+all: install ## the same as install
 
-deps:
+help: ## list the targets, each with what it does
+	@awk -F ':.*## ' '/^[a-zA-Z0-9_-]+:([^=].*)?## / { printf "  %-20s %s\n", $$1, $$2 }' \
+	  $(firstword $(MAKEFILE_LIST))
+
+deps: ## install what every target uses (Debian, as root; nothing when all is there)
 	sh tools/deps.sh
 
+deps-demo: ## install what the demo uses: R, the compilers, SIMDe (Debian, as root)
+	sh tools/deps.sh --demo
+
 # Leaves the objects in src/ so the native tests link what R built.
-install: $(SO)
+install: $(SO) ## install the package into build/lib
 
 $(SO): $(PKG_FILES)
 	mkdir -p $(LIB)
 	$(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) .
 
-demo: deps $(SO)
+demo: deps-demo $(SO) ## install the package, then show a count and the dispatch report
 	$(R) --vanilla --no-echo -e 'library(Vantrel, lib.loc = "$(LIB)")' \
 	  -e 'x <- as.raw(c(0, 3, 0, 255, 7))' \
 	  -e 'cat("count_nonzero(as.raw(c(0, 3, 0, 255, 7))) =", count_nonzero(x), "\n")' \
@@ -68,14 +90,41 @@ demo: deps $(SO)
 
 # Reads the installed package rather than building src/ again at -O0 over
 # the objects the native suites link.
-docs: $(SO)
+docs: $(SO) ## regenerate man/ with roxygen2
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -e 'roxygen2::roxygenise(load_code = "installed")'
 
 # Every stage runs, even after one fails; the last line counts them.
-check: deps
+check: deps ## every stage below, in order, with a summary (the CI run)
 	sh tools/run_stages.sh "$(MAKE)" install $(CHECK_STAGES)
 
+check-quick: ## install, header, native, ISA and R tests and docs-check: the day-to-day loop
+	sh tools/run_stages.sh "$(MAKE)" install $(QUICK_STAGES)
+
+clean: ## remove build/ and the objects R left in src/
+	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
+
+# --- the configure scripts ----------------------------------------------------
+# configure, configure.win and configure.ucrt with and without SIMDe headers.
+configure-check: ## the configure scripts find SIMDe or stop with the one message
+	sh tools/check_configure.sh
+
+# --- the public header ----------------------------------------------------------
+HEADER_FLAGS   := -Wall -Wextra -pedantic -Werror -fsyntax-only -Iinst/include $(R_CPPFLAGS)
+DOWNSTREAM     := tests/downstream/VantrelDownstream
+
+# The public header compiles warning-free as C99 and C++11, on both sides,
+# and so do the downstream fixture's sources.
+header-check: ## vantrel.h compiles warning-free as C99 and C++11
+	for side in -UVTL_BUILDING -DVTL_BUILDING; do \
+	  $(CC) -std=c99 -x c $(HEADER_FLAGS) $$side tests/downstream/header_check.c && \
+	  $(CXX) -std=c++11 -x c++ $(HEADER_FLAGS) $$side tests/downstream/header_check.c || exit 1; \
+	done
+	$(CC) -std=c99 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls.c
+	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls_cpp.cpp
+
 # --- native tests against the objects R built ---------------------------------
+NATIVE_TESTS := $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
+
 $(BUILD)/native_test: $(TEST_SRCS) tests/native/*.h $(SO)
 	$(CXX) $(TEST_FLAGS) -o $@ $(TEST_SRCS) $(LIB_OBJECTS) $(GTEST_LIBS)
 
@@ -88,23 +137,63 @@ $(BUILD)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tes
 	  -Wl,-rpath,$(abspath $(dir $(SO))) $(GTEST_LIBS) -ldl
 
 # Each fresh-library test runs in a process of its own.
-native-test: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
+native-test: $(NATIVE_TESTS) ## the GoogleTest suites against the objects R built
 	sh tools/run_native_tests.sh $(BUILD)
 
-isa-check: $(SO)
+isa-check: $(SO) ## objdump: each kernel uses its instruction set, the rest stays baseline
 	sh tools/check_isa.sh $(SO)
 
-# --- R tests and the CRAN check -----------------------------------------------
-r-test: $(SO)
+# --- R tests --------------------------------------------------------------------
+r-test: $(SO) ## the testthat suite against the installed package
 	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e $(RUN_TESTTHAT)
 
-r-check:
-	sh tools/r_check.sh $(BUILD)/check $(R) $(R) ''
+# --- help pages -----------------------------------------------------------------
+# Rendered help shows no raw markdown and every export has an example; the
+# examples run against the installed package and their times are printed.
+docs-check: $(SO) ## help pages render without raw markdown; every export has an example
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .
 
-# --- other processors, sanitizers, fuzzing, valgrind --------------------------
-qemu-matrix: $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
-	sh tools/qemu_matrix.sh $(BUILD) $(LIB) $(R)
+# --- documentation site ---------------------------------------------------------
+# Built offline from the installed package; not committed.
+SITE := $(BUILD)/site
 
+site: $(SO) ## build the pkgdown site into build/site, offline
+	rm -rf $(SITE)
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/build_site.R --args $(SITE)
+
+site-check: site ## load its main pages in headless Chromium: screenshots, errors, missing files, exports
+	$(R) --vanilla --no-echo -f tools/check_site.R --args $(SITE) $(BUILD)/site-shots .
+
+# --- the C interface from another package -------------------------------------
+DOWNSTREAM_LIB := $(BUILD)/downstream-lib
+RUN_DOWNSTREAM := $(call testthat_run,$(DOWNSTREAM)/tests/testthat,VantrelDownstream)
+
+# Installs a package that calls the C interface through LinkingTo against the
+# freshly installed Vantrel, from a copy so the source tree stays clean, and
+# runs its tests.
+downstream-check: $(SO) ## a package calling the C interface through LinkingTo passes its tests
+	rm -rf $(BUILD)/downstream $(DOWNSTREAM_LIB) && mkdir -p $(BUILD)/downstream $(DOWNSTREAM_LIB)
+	cp -R $(DOWNSTREAM) $(BUILD)/downstream/
+	R_LIBS=$(abspath $(LIB)) $(R) CMD INSTALL --library=$(DOWNSTREAM_LIB) \
+	  $(BUILD)/downstream/VantrelDownstream
+	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
+	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
+
+# --- the CRAN check, also against other SIMDe headers ---------------------------
+r-check: ## R CMD check --as-cran of the built tarball, offline, with a clean log
+	sh tools/check_package.sh $(BUILD)/check $(R) $(R) ''
+
+SIMDE_VARIANT ?= 0.8.2
+
+# R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
+simde-variant-check: ## R CMD check against SIMDe headers whose version reads another release
+	sh tools/check_simde_variant.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
+
+# --- other x86 processors under qemu ------------------------------------------
+qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on six emulated x86 processors
+	sh tools/check_qemu_matrix.sh $(BUILD) $(LIB) $(R)
+
+# --- sanitizers -----------------------------------------------------------------
 SANITIZE     := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 # The C sources of the library are compiled as C, the rest as C++.
@@ -116,22 +205,23 @@ $(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
 	$(CLANGXX) $(TEST_FLAGS) $(SANITIZE) -o $@ $(TEST_SRCS) $(LIB_SRCS) \
 	  $(addprefix $(BUILD)/sanitize/,$(notdir $(LIB_C_SRCS:.c=.o))) $(GTEST_LIBS)
 
-sanitize: $(BUILD)/sanitize_test
+sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan and UBSan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
 # The dispatch core, the counting paths and the kernels under
 # ThreadSanitizer, in the test that counts from several threads while the
 # main thread switches backends. The R routines stay out: they run on R's
 # main thread only.
-TSAN_SRCS := $(filter-out src/r/%,$(LIB_SRCS))
+TSAN_SRCS := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS))
 
 $(BUILD)/tsan_test: tests/native/concurrency_test.cpp tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
 	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
 	  tests/native/concurrency_test.cpp $(TSAN_SRCS) $(GTEST_LIBS)
 
-tsan-check: $(BUILD)/tsan_test
+tsan-check: $(BUILD)/tsan_test ## four threads count while the main thread switches backends, under TSan
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(BUILD)/tsan_test --gtest_brief=1
 
+# --- fuzzing --------------------------------------------------------------------
 FUZZ_SRCS  := $(KERNEL_SRCS) $(CATALOGUE_OBJECTS:.o=.cpp)
 FUZZ_FLAGS := -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
               $(SRC_CPPFLAGS) -Itests/native
@@ -146,62 +236,26 @@ $(BUILD)/fuzz_installed_kernels: fuzz/fuzz_kernels.cpp tests/native/guarded_buff
 	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(KERNEL_OBJECTS)
 
 # Half the time for each build; fails on the first finding and shows it.
-fuzz-check: $(BUILD)/fuzz_kernels $(BUILD)/fuzz_installed_kernels
+fuzz-check: $(BUILD)/fuzz_kernels $(BUILD)/fuzz_installed_kernels ## libFuzzer: every kernel against the byte loop (FUZZ_SECONDS, 60)
 	sh tools/run_fuzzer.sh $(BUILD)/fuzz_kernels $(BUILD)/fuzz-corpus $$(($(FUZZ_SECONDS) / 2))
 	sh tools/run_fuzzer.sh $(BUILD)/fuzz_installed_kernels $(BUILD)/fuzz-corpus $$(($(FUZZ_SECONDS) / 2))
 
-fuzz:
+fuzz: ## fuzz-check for 30 minutes
 	$(MAKE) fuzz-check FUZZ_SECONDS=1800
 
-valgrind: $(SO)
+# --- valgrind -------------------------------------------------------------------
+valgrind: $(SO) ## the testthat suite under valgrind (the 4 GiB test skipped)
 	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
 	  -d "valgrind --error-exitcode=1 --quiet" -e $(RUN_TESTTHAT)
 
-# --- benchmark (not part of the tests) ----------------------------------------
-$(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
-	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(KERNEL_OBJECTS)
+# --- Windows x86-64 as Rtools builds it -----------------------------------------
+# The wine prefix lives outside the tree: its z: drive links to /, which
+# R CMD build would copy.
+WINE_PREFIX ?= $(HOME)/.cache/vantrel/wine64
 
-# The threaded count and the block map, linked as the native tests are.
-$(BUILD)/bench_threads: bench/bench_threads.cpp $(SO)
-	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_threads.cpp $(LIB_OBJECTS) $(R_LDFLAGS)
-
-bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_threads
-	$(BUILD)/bench_kernels
-	$(BUILD)/bench_threads
-	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
-
-bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
-	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
-
-clean:
-	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
-
-# --- the C interface from another package -------------------------------------
-HEADER_FLAGS   := -Wall -Wextra -pedantic -Werror -fsyntax-only -Iinst/include $(R_CPPFLAGS)
-DOWNSTREAM     := tests/downstream/VantrelDownstream
-DOWNSTREAM_LIB := $(BUILD)/downstream-lib
-RUN_DOWNSTREAM := $(call testthat_run,$(DOWNSTREAM)/tests/testthat,VantrelDownstream)
-
-# The public header compiles warning-free as C99 and C++11, on both sides,
-# and so do the downstream fixture's sources.
-header-check:
-	for side in -UVTL_BUILDING -DVTL_BUILDING; do \
-	  $(CC) -std=c99 -x c $(HEADER_FLAGS) $$side tests/downstream/header_check.c && \
-	  $(CXX) -std=c++11 -x c++ $(HEADER_FLAGS) $$side tests/downstream/header_check.c || exit 1; \
-	done
-	$(CC) -std=c99 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls.c
-	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls_cpp.cpp
-
-# Installs a package that calls the C interface through LinkingTo against the
-# freshly installed Vantrel, from a copy so the source tree stays clean, and
-# runs its tests.
-downstream-check: $(SO)
-	rm -rf $(BUILD)/downstream $(DOWNSTREAM_LIB) && mkdir -p $(BUILD)/downstream $(DOWNSTREAM_LIB)
-	cp -R $(DOWNSTREAM) $(BUILD)/downstream/
-	R_LIBS=$(abspath $(LIB)) $(R) CMD INSTALL --library=$(DOWNSTREAM_LIB) \
-	  $(BUILD)/downstream/VantrelDownstream
-	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
-	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
+# Vantrel.dll against msvcrt and UCRT, run under wine64 by a driver program.
+win-check: ## Vantrel.dll cross-built as Rtools would, its driver run under wine64
+	sh tools/win/check_dll.sh $(BUILD)/win $(WINE_PREFIX)
 
 # --- aarch64 under qemu-aarch64: cross-built, run by an emulated arm64 R -------
 # The arm64 Debian root lives outside the clone, so a fresh clone reuses it.
@@ -222,19 +276,21 @@ ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a -lpthread -L$(ARM64_ROOT)/usr/lib/R
 
 .PHONY: arm64-root arm64-install arm64-r-test arm64-native-test arm64-isa-check
 
-arm64-root:
+arm64-root: ## make (or reuse) the extracted arm64 Debian root in ~/.cache/vantrel
 	sh tools/arm64/make_root.sh $(ARM64_ROOT)
 
 # Leaves in $(ARM64) the cross compilers' Makevars, the headers folder and
 # the objects R built, which the native tests link.
-arm64-install: arm64-root
+arm64-install: arm64-root ## cross-build the package and install it with the emulated arm64 R
 	sh tools/arm64/install.sh $(ARM64_ROOT) $(ARM64)
 
 # The 4 GiB test alone would take about 96 s under the emulator: skipped here.
-arm64-r-test: arm64-install
+arm64-r-test: arm64-install ## the testthat suite on the emulated arm64 R
 	@echo "arm64: the 4 GiB test is skipped under emulation"
 	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(ARM64)/lib $(ARM64_R) --vanilla \
 	  --no-echo -e $(RUN_TESTTHAT)
+
+ARM64_NATIVE_TESTS := $(ARM64)/native_test $(ARM64)/fresh_dispatch_test $(ARM64)/unsupported_backend_test
 
 $(ARM64)/native_test: $(TEST_SRCS) tests/native/*.h arm64-install
 	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(TEST_SRCS) $(ARM64_OBJECTS) $(ARM64_LIBS)
@@ -249,57 +305,34 @@ $(ARM64)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tes
 	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(filter %.cpp,$^) $(ARM64)/lib/Vantrel/libs/Vantrel.so \
 	  -Wl,-rpath,$(abspath $(ARM64)/lib/Vantrel/libs) $(ARM64_LIBS) -ldl
 
-arm64-native-test: $(ARM64)/native_test $(ARM64)/fresh_dispatch_test $(ARM64)/unsupported_backend_test
+arm64-native-test: $(ARM64_NATIVE_TESTS) ## the GoogleTest suites cross-built, run under qemu-aarch64
 	sh tools/run_native_tests.sh $(ARM64) $(ARM64_RUN)
 
-arm64-isa-check: arm64-install
+arm64-isa-check: arm64-install ## objdump: the NEON kernel compares with CMEQ
 	sh tools/arm64/check_neon.sh $(ARM64)/lib/Vantrel/libs/Vantrel.so
+
+# Everything above but the R CMD check: about 2.5 minutes with the root
+# already made, one more to make it.
+arm64-check: arm64-r-test arm64-native-test arm64-isa-check ## arm64-r-test, arm64-native-test and arm64-isa-check
 
 # R CMD check of the built tarball by the emulated R; about 2.5 minutes. The
 # vignette is rebuilt and checked by r-check: here pandoc, an arm64 program
 # that R would exec outside the emulator, cannot run.
-arm64-r-check: arm64-install
-	sh tools/r_check.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes
+arm64-r-check: arm64-install ## R CMD check --as-cran by the emulated arm64 R
+	sh tools/check_package.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes
 
-# Everything above but the R CMD check: about 2.5 minutes with the root
-# already made, one more to make it.
-arm64-check: arm64-r-test arm64-native-test arm64-isa-check
+# --- benchmark (not part of the tests) ----------------------------------------
+$(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(KERNEL_OBJECTS)
 
-# --- other SIMDe headers ------------------------------------------------------
-SIMDE_VARIANT ?= 0.8.2
+# The threaded count and the block map, linked as the native tests are.
+$(BUILD)/bench_threads: bench/bench_threads.cpp $(SO)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_threads.cpp $(LIB_OBJECTS) $(R_LDFLAGS)
 
-# R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
-simde-variant-check:
-	sh tools/simde_variant_check.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
+bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_threads ## kernels against a plain read, 1 thread against T, ranges and block maps
+	$(BUILD)/bench_kernels
+	$(BUILD)/bench_threads
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
 
-# --- help pages -----------------------------------------------------------------
-# Rendered help shows no raw markdown and every export has an example; the
-# examples run against the installed package and their times are printed.
-docs-check: $(SO)
-	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/check_rendered_docs.R --args .
-
-# --- documentation site ---------------------------------------------------------
-# Built offline from the installed package; not committed.
-SITE := $(BUILD)/site
-
-.PHONY: site
-
-site: $(SO) ## build the pkgdown site into build/site, offline
-	rm -rf $(SITE)
-	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/build_site.R --args $(SITE)
-
-site-check: site ## load its main pages in headless Chromium: screenshots, errors, missing files, exports
-	$(R) --vanilla --no-echo -f tools/check_site.R --args $(SITE) $(BUILD)/site-shots .
-
-# --- Windows x86-64 as Rtools builds it, and the configure scripts ------------
-# The wine prefix lives outside the tree: its z: drive links to /, which
-# R CMD build would copy.
-WINE_PREFIX ?= $(HOME)/.cache/vantrel/wine64
-
-# Vantrel.dll against msvcrt and UCRT, run under wine64 by a driver program.
-win-check:
-	sh tools/win/check.sh $(BUILD)/win $(WINE_PREFIX)
-
-# configure, configure.win and configure.ucrt with and without SIMDe headers.
-configure-check:
-	sh tools/check_configure.sh
+bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R

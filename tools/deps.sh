@@ -1,14 +1,26 @@
 #!/bin/sh
-# Installs, as root on Debian, everything the package, its tests and its
-# benchmarks use. Does nothing when all of it is already there, so it is safe
-# to run any number of times.
+# Installs, as root on Debian, what the package needs in one of two weights:
+# with --demo only what `make demo` uses (R, the compilers R uses, SIMDe, cli);
+# without it everything the tests, the emulated platforms and the benchmark
+# use as well. Does nothing when all of it is already there, and reads the
+# package lists only when something is missing, so it is safe to run any
+# number of times.
+# Usage: deps.sh [--demo]
 set -eu
 
-packages="make r-base-dev libsimde-dev r-cran-testthat r-cran-roxygen2 \
+demo_packages="make r-base-dev libsimde-dev r-cran-cli"
+
+packages="$demo_packages r-cran-testthat r-cran-roxygen2 \
   libgtest-dev qemu-user clang libclang-rt-14-dev valgrind binutils \
   devscripts g++-aarch64-linux-gnu mmdebstrap g++-mingw-w64-x86-64 wine wine64 \
   r-cran-pkgbuild r-cran-knitr r-cran-rmarkdown r-cran-cli r-cran-bench pandoc qpdf \
   r-cran-pkgdown r-cran-processx r-cran-jsonlite chromium"
+
+case ${1:-} in
+  --demo) packages=$demo_packages ;;
+  "") ;;
+  *) echo "usage: deps.sh [--demo]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -34,7 +34,8 @@ int name_passes(const char *name, backend_filter filter)
 #define AARCH64_ONLY(symbol) nullptr
 #endif
 
-const backend_entry backend_catalogue[BACKEND_COUNT] = {
+// constexpr, so the checks below can read the rows while compiling.
+constexpr backend_entry backend_catalogue[BACKEND_COUNT] = {
     {"scalar", count_nonzero_scalar, always_supported, nullptr},
     {"sse2", X86_ONLY(count_nonzero_sse2), vtl_cpu_has_sse2, X86_ONLY(&simde_native_sse2)},
     {"sse41", X86_ONLY(count_nonzero_sse41), vtl_cpu_has_sse41, X86_ONLY(&simde_native_sse41)},
@@ -43,8 +44,48 @@ const backend_entry backend_catalogue[BACKEND_COUNT] = {
     {"neon", AARCH64_ONLY(count_nonzero_neon), vtl_cpu_has_neon, AARCH64_ONLY(&simde_native_neon)},
 };
 
-const char *const backend_preference[BACKEND_COUNT] = {"avx512", "avx2", "sse41",
-                                                       "sse2",   "neon", "scalar"};
+constexpr const char *backend_preference[BACKEND_COUNT] = {"avx512", "avx2", "sse41",
+                                                           "sse2",   "neon", "scalar"};
+
+namespace {
+
+constexpr bool same_name(const char *a, const char *b)
+{
+    while (*a != '\0' && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+// A row left out would be all zeros, not a compile error: BACKEND_COUNT
+// must be the number of rows written.
+constexpr bool every_row_written()
+{
+    for (const backend_entry &entry : backend_catalogue)
+        if (entry.name == nullptr)
+            return false;
+    return true;
+}
+
+// The automatic choice can reach every backend and tries each once.
+constexpr bool preference_names_each_backend_once()
+{
+    for (const backend_entry &entry : backend_catalogue) {
+        if (entry.name == nullptr)
+            continue; // a missing row; the first check says so
+        int seen = 0;
+        for (const char *name : backend_preference)
+            seen += name != nullptr && same_name(name, entry.name);
+        if (seen != 1)
+            return false;
+    }
+    return true;
+}
+
+static_assert(every_row_written(), "the catalogue needs one row per backend, BACKEND_COUNT in all");
+static_assert(preference_names_each_backend_once(),
+              "the preference must name every backend of the catalogue once");
+
+} // namespace
 
 const backend_entry *find_backend(const char *name)
 {

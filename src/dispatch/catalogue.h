@@ -16,7 +16,8 @@ struct backend_entry {
 
 enum { BACKEND_COUNT = 6 };
 
-// Catalogue order: scalar, sse2, sse41, avx2, avx512, neon.
+// One row per backend, in the order of every list and of the report;
+// catalogue.cpp checks while compiling that all BACKEND_COUNT are written.
 extern const backend_entry backend_catalogue[BACKEND_COUNT];
 
 // Order of the automatic choice, widest first.

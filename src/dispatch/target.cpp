@@ -28,15 +28,4 @@ const char *vtl_target_os(void)
 #endif
 }
 
-// Advanced SIMD is part of every 64-bit Arm processor, so there is nothing
-// to probe.
-int vtl_cpu_has_neon(void)
-{
-#if defined(VTL_AARCH64)
-    return 1;
-#else
-    return 0;
-#endif
-}
-
 } // extern "C"

@@ -37,11 +37,6 @@ extern const int simde_native_avx512;
 size_t count_nonzero_neon(const uint8_t *data, size_t n);
 extern const int simde_native_neon;
 #endif
-
-// Version text of the SIMDe headers the kernels were built with, and the
-// upstream commit of that release when the build knows it, else "unknown".
-const char *simde_version_text(void);
-const char *simde_commit_text(void);
 }
 
 // The tail every kernel shares: the bytes past its last whole block. It is

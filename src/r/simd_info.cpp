@@ -2,6 +2,7 @@
 // sets, the processor's flags, the target and the SIMDe build.
 #include "dispatch/catalogue.h"
 #include "r/routines.h"
+#include "r/simde_build.h"
 #include "vantrel.h"
 
 namespace {

@@ -2,13 +2,14 @@
 // target and SIMDe build the library reports, from what the compiler was
 // given for this build.
 #include <cctype>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <simde/simde-common.h>
 
-#include "kernels/kernels.h"
+#include "r/simde_build.h"
+#include "test_backends.h"
 #include "vantrel.h"
 
 namespace {
@@ -30,17 +31,17 @@ struct name_case {
     int (*probe)(void); // the probe "cpu supported" must follow; null: always 0
 };
 
-int always(void) { return 1; }
-
-const name_case name_cases[] = {
-    {nullptr, 0, 0, nullptr},       {"", 0, 0, nullptr},
-    {"AVX2", 0, 0, nullptr},        {"Sse2", 0, 0, nullptr},
-    {" sse2", 0, 0, nullptr},       {"sse2 ", 0, 0, nullptr},
-    {"sse4.1", 0, 0, nullptr},      {"auto", 0, 0, nullptr},
-    {"scalar", 1, 1, always},       {"sse2", 1, X86, vtl_cpu_has_sse2},
-    {"sse41", 1, X86, vtl_cpu_has_sse41}, {"avx2", 1, X86, vtl_cpu_has_avx2},
-    {"avx512", 1, X86, vtl_cpu_has_avx512}, {"neon", 1, ARM, vtl_cpu_has_neon},
-};
+// Names that are not backends, then every backend of the catalogue.
+std::vector<name_case> name_cases(void)
+{
+    std::vector<name_case> cases;
+    for (const char *name : {static_cast<const char *>(nullptr), "", "AVX2", "Sse2", " sse2", "sse2 ",
+                             "sse4.1", "auto"})
+        cases.push_back({name, 0, 0, nullptr});
+    for (const backend_kernel &b : expected_catalogue)
+        cases.push_back({b.name, 1, b.kernel != nullptr, b.probe});
+    return cases;
+}
 
 class BackendNames : public testing::TestWithParam<name_case> {};
 
@@ -75,7 +76,7 @@ std::string input_name(const testing::TestParamInfo<name_case> &info)
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BackendNames, testing::ValuesIn(name_cases), input_name);
+INSTANTIATE_TEST_SUITE_P(Table, BackendNames, testing::ValuesIn(name_cases()), input_name);
 
 TEST(Target, NamesThisBuild)
 {
@@ -93,11 +94,10 @@ TEST(Target, NamesThisBuild)
 
 TEST(Probes, AnswerTruthValues)
 {
-    for (int (*probe)(void) : {vtl_cpu_has_sse2, vtl_cpu_has_sse41, vtl_cpu_has_avx2,
-                               vtl_cpu_has_avx512, vtl_cpu_has_neon}) {
-        const int answer = probe();
-        EXPECT_TRUE(answer == 0 || answer == 1);
-        EXPECT_EQ(probe(), answer);
+    for (const backend_kernel &b : expected_catalogue) {
+        const int answer = b.probe();
+        EXPECT_TRUE(answer == 0 || answer == 1) << b.name;
+        EXPECT_EQ(b.probe(), answer) << b.name;
     }
 }
 

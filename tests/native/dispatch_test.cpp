@@ -23,14 +23,6 @@ const std::string long_name(4000, 'x');
 // R cuts error messages at its default warning.length of 1000 bytes, NUL included.
 constexpr size_t R_MESSAGE_LIMIT = 999;
 
-bool compiled_here(const char *name)
-{
-    for (const backend_kernel &b : all_kernels)
-        if (std::string(b.name) == name)
-            return true;
-    return false;
-}
-
 std::vector<refusal_case> refusal_cases()
 {
     std::vector<refusal_case> cases = {
@@ -46,13 +38,13 @@ std::vector<refusal_case> refusal_cases()
         {long_name.c_str(), "unknown SIMD backend '" + long_name + "'"},
         {"\xff\xfe\x80", "unknown SIMD backend '\xff\xfe\x80'"},
     };
-    for (const char *name : {"sse2", "sse41", "avx2", "avx512", "neon"})
-        if (!compiled_here(name))
-            cases.push_back({name, std::string("SIMD backend '") + name +
-                                       "' was not compiled into this build"});
-        else if (!vtl_backend_cpu_supported(name))
-            cases.push_back({name, std::string("SIMD backend '") + name +
-                                       "' is not supported on this CPU/runtime"});
+    for (const backend_kernel &b : expected_catalogue)
+        if (b.kernel == nullptr)
+            cases.push_back({b.name, std::string("SIMD backend '") + b.name +
+                                         "' was not compiled into this build"});
+        else if (!vtl_backend_cpu_supported(b.name))
+            cases.push_back({b.name, std::string("SIMD backend '") + b.name +
+                                         "' is not supported on this CPU/runtime"});
     return cases;
 }
 
@@ -125,12 +117,12 @@ TEST(BackendLists, AreConsistentAndInCatalogueOrder)
     for (const backend_kernel &b : all_kernels)
         expected_compiled += (expected_compiled.empty() ? "" : ",") + std::string(b.name);
     EXPECT_EQ(vtl_compiled_backends_csv(), expected_compiled);
-    const std::vector<std::string> catalogue = {"scalar", "sse2", "sse41", "avx2", "avx512", "neon"};
     const std::vector<std::string> compiled = split(vtl_compiled_backends_csv());
     const std::vector<std::string> supported = split(vtl_cpu_supported_backends_csv());
     const std::vector<std::string> available = split(vtl_available_backends_csv());
     std::vector<std::string> expected_available;
-    for (const std::string &name : catalogue) {
+    for (const backend_kernel &b : expected_catalogue) {
+        const std::string name = b.name;
         const bool in_compiled = std::find(compiled.begin(), compiled.end(), name) != compiled.end();
         const bool in_supported = std::find(supported.begin(), supported.end(), name) != supported.end();
         EXPECT_EQ(in_compiled, vtl_backend_compiled(name.c_str()) == 1) << name;

@@ -1,16 +1,23 @@
-// The kernels every native test walks, and what the automatic choice must
-// install on this processor, worked out from the probes alone.
+// What the native tests hold the library to about its backends, stated
+// once for every suite: the catalogue in order, the kernel each build must
+// compile, the probe each must follow, and the order of the automatic
+// choice. It is written out here rather than read from the library, so a
+// change to the library's tables shows as a failure.
 #ifndef VANTREL_TEST_BACKENDS_H
 #define VANTREL_TEST_BACKENDS_H
 
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "dispatch/catalogue.h"
 #include "kernels/kernels.h"
 #include "vantrel.h"
 
 struct backend_kernel {
     const char *name;
-    count_kernel kernel;
+    count_kernel kernel; // null where this build's target has no such kernel
+    int (*probe)(void);  // what "cpu supported" must answer
 };
 
 // How GoogleTest names a kernel in a failure message.
@@ -19,17 +26,57 @@ inline void PrintTo(const backend_kernel &b, std::ostream *os)
     *os << b.name;
 }
 
-// The kernels this build compiles, in catalogue order.
-inline const backend_kernel all_kernels[] = {
-    {"scalar", count_nonzero_scalar},
+inline int scalar_runs_everywhere(void)
+{
+    return 1;
+}
+
 #if defined(VTL_X86_64)
-    {"sse2", count_nonzero_sse2},     {"sse41", count_nonzero_sse41},
-    {"avx2", count_nonzero_avx2},     {"avx512", count_nonzero_avx512},
+#define VTL_TEST_X86(kernel) kernel
+#else
+#define VTL_TEST_X86(kernel) nullptr
 #endif
 #if defined(VTL_AARCH64)
-    {"neon", count_nonzero_neon},
+#define VTL_TEST_ARM(kernel) kernel
+#else
+#define VTL_TEST_ARM(kernel) nullptr
 #endif
+
+// Every backend name, in catalogue order.
+inline const backend_kernel expected_catalogue[] = {
+    {"scalar", count_nonzero_scalar, scalar_runs_everywhere},
+    {"sse2", VTL_TEST_X86(count_nonzero_sse2), vtl_cpu_has_sse2},
+    {"sse41", VTL_TEST_X86(count_nonzero_sse41), vtl_cpu_has_sse41},
+    {"avx2", VTL_TEST_X86(count_nonzero_avx2), vtl_cpu_has_avx2},
+    {"avx512", VTL_TEST_X86(count_nonzero_avx512), vtl_cpu_has_avx512},
+    {"neon", VTL_TEST_ARM(count_nonzero_neon), vtl_cpu_has_neon},
 };
+static_assert(sizeof expected_catalogue / sizeof expected_catalogue[0] == BACKEND_COUNT,
+              "a backend added to the library needs its row here");
+
+// The automatic choice's order, widest first.
+inline const char *const expected_preference[] = {"avx512", "avx2", "sse41", "sse2", "neon", "scalar"};
+
+inline const backend_kernel &expected_backend(const std::string &name)
+{
+    for (const backend_kernel &b : expected_catalogue)
+        if (name == b.name)
+            return b;
+    return expected_catalogue[0];
+}
+
+inline std::vector<backend_kernel> compiled_kernels(void)
+{
+    std::vector<backend_kernel> kernels;
+    for (const backend_kernel &b : expected_catalogue)
+        if (b.kernel != nullptr)
+            kernels.push_back(b);
+    return kernels;
+}
+
+// The kernels this build compiles, in catalogue order. An inline variable is
+// initialised before the test registrations that follow its include.
+inline const std::vector<backend_kernel> all_kernels = compiled_kernels();
 
 // A kernel to force: the first vector kernel the processor runs, else scalar.
 inline backend_kernel forced_kernel(void)
@@ -40,23 +87,16 @@ inline backend_kernel forced_kernel(void)
     return all_kernels[0];
 }
 
+// What the automatic choice must install on this processor, worked out from
+// the probes alone.
 inline backend_kernel expected_auto_backend(void)
 {
-#if defined(VTL_X86_64)
-    if (vtl_cpu_has_avx512())
-        return {"avx512", count_nonzero_avx512};
-    if (vtl_cpu_has_avx2())
-        return {"avx2", count_nonzero_avx2};
-    if (vtl_cpu_has_sse41())
-        return {"sse41", count_nonzero_sse41};
-    if (vtl_cpu_has_sse2())
-        return {"sse2", count_nonzero_sse2};
-#endif
-#if defined(VTL_AARCH64)
-    if (vtl_cpu_has_neon())
-        return {"neon", count_nonzero_neon};
-#endif
-    return {"scalar", count_nonzero_scalar};
+    for (const char *name : expected_preference) {
+        const backend_kernel &b = expected_backend(name);
+        if (b.kernel != nullptr && b.probe())
+            return b;
+    }
+    return expected_catalogue[0];
 }
 
 #endif

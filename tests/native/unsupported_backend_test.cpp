@@ -4,6 +4,7 @@
 // finds this executable's first. Each probe answers as the real one does,
 // except for the backend a test declares unsupported.
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include <dlfcn.h>
@@ -39,9 +40,14 @@ namespace {
 
 TEST(UnsupportedBackend, IsRefusedAndChangesNothing)
 {
-    for (const char *name : {"sse2", "sse41", "avx2", "avx512", "neon"}) {
-        if (!vtl_backend_compiled(name))
+    // The kernels are not exported, so the names come from the library's list.
+    std::istringstream compiled(vtl_compiled_backends_csv());
+    int refused = 0;
+    for (std::string backend; std::getline(compiled, backend, ',');) {
+        const char *name = backend.c_str();
+        if (backend == "scalar")
             continue;
+        refused++;
         declared_unsupported = nullptr;
         vtl_set_backend("scalar");
         declared_unsupported = name;
@@ -54,6 +60,8 @@ TEST(UnsupportedBackend, IsRefusedAndChangesNothing)
         EXPECT_STRNE(vtl_selected_backend(), name) << "the automatic choice took it";
     }
     declared_unsupported = nullptr;
+    if (refused == 0)
+        GTEST_SKIP() << "this build has no vector kernel";
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-# The catalogue and the automatic choice's order, as the library defines them.
+# What the R tests hold the library to, stated once for every test file: the
+# catalogue and the automatic choice's order. They are written out rather
+# than read from the library, so a change to its tables shows as a failure.
 catalogue <- c("scalar", "sse2", "sse41", "avx2", "avx512", "neon")
 preference <- c("avx512", "avx2", "sse41", "sse2", "neon", "scalar")
 
@@ -24,9 +26,10 @@ build_vector_backends <- function() {
 # The backends this processor runs, in catalogue order.
 available_backends <- function() simd_info()$available_backends
 
-# What the automatic choice must pick here: the first available backend in
-# order of preference.
-best_backend <- function() intersect(preference, available_backends())[1]
+# What the automatic choice must pick among `available`: the first in order
+# of preference; best_backend() for this process.
+best_of <- function(available) intersect(preference, available)[1]
+best_backend <- function() best_of(available_backends())
 
 # A backend to force that the automatic choice would not install, so that a
 # silent return to "auto" shows: a vector backend where there is one.

@@ -69,30 +69,6 @@ test_that("refusals quote hostile names as given", {
   expect_identical(charToRaw(err), charToRaw(paste0("unknown SIMD backend '", invalid, "'")))
 })
 
-test_that("with_simd_backend forces a backend and restores the request", {
-  local_auto_backend()
-  forced <- forced_backend()
-  inner <- another_backend(forced)
-  simd_set_backend(forced)
-  expect_identical(with_simd_backend(inner, simd_backend()), inner)
-  expect_identical(simd_backend(), forced)
-  expect_error(with_simd_backend(inner, stop("boom")), "^boom$")
-  expect_identical(simd_info()$requested_backend, forced)
-  simd_set_backend("auto")
-  best <- simd_backend()
-  with_simd_backend(another_backend(best), NULL)
-  expect_identical(simd_info()$requested_backend, "auto")
-  expect_identical(simd_backend(), best)
-})
-
-test_that("with_simd_backend leaves the state alone when the name is refused", {
-  local_auto_backend()
-  forced <- forced_backend()
-  simd_set_backend(forced)
-  expect_error(with_simd_backend("AVX2", stop("never run")), "^unknown SIMD backend 'AVX2'\n")
-  expect_identical(simd_backend(), forced)
-})
-
 test_that("a fresh process selects automatically on first use", {
   skip_on_cran()
   # The new process judges by its own probes: under valgrind this process

@@ -54,8 +54,8 @@ test_that("other refusals keep the routine's message alone", {
     list(NA_character_, "backend must be a non-missing character scalar"),
     list(c("sse2", "avx2"), "backend must be a non-missing character scalar")
   )
-  if (!"neon" %in% available_backends()) {
-    cases <- c(cases, list(list("neon", "SIMD backend 'neon' was not compiled into this build")))
+  for (name in setdiff(catalogue, simd_info()$compiled_backends)) {
+    cases <- c(cases, list(list(name, sprintf("SIMD backend '%s' was not compiled into this build", name))))
   }
   for (case in cases) {
     expect_identical(conditionMessage(error_of(simd_set_backend(case[[1]]))), case[[2]],

@@ -70,57 +70,107 @@ static int bits(unsigned long long value, unsigned long long mask)
 }
 
 /* The library's rules: the wide kernels also need POPCNT, which they run. */
-static int cpu_runs(const struct cpu *c, const char *name)
+enum {
+    XSAVE_OSXSAVE = (1u << 26) | (1u << 27),
+    POPCNT = 1u << 23,
+};
+
+static int runs_always(const struct cpu *c)
 {
-    const unsigned xsave_osxsave = (1u << 26) | (1u << 27), popcnt = 1u << 23;
-    if (strcmp(name, "scalar") == 0)
-        return 1;
-    if (c->max_leaf == 0)
-        return 0;
-    if (strcmp(name, "sse2") == 0)
-        return bits(c->leaf1_edx, 1u << 26);
-    if (strcmp(name, "sse41") == 0)
-        return bits(c->leaf1_ecx, 1u << 19);
-    if (strcmp(name, "avx2") == 0)
-        return c->max_leaf >= 7 && bits(c->leaf1_ecx, xsave_osxsave | (1u << 28) | popcnt) &&
-               bits(c->xcr0, 0x6) && bits(c->leaf7_ebx, 1u << 5);
-    if (strcmp(name, "avx512") == 0)
-        return c->max_leaf >= 7 && bits(c->leaf1_ecx, xsave_osxsave | popcnt) &&
-               bits(c->xcr0, 0xe6) &&
-               bits(c->leaf7_ebx, (1u << 16) | (1u << 30) | (1u << 31));
-    return 0; /* neon, and names that are not backends */
+    (void)c;
+    return 1;
 }
 
-static const char *const catalogue[] = {"scalar", "sse2", "sse41", "avx2", "avx512", "neon"};
-static const char *const preference[] = {"avx512", "avx2", "sse41", "sse2", "neon", "scalar"};
+static int runs_never(const struct cpu *c)
+{
+    (void)c;
+    return 0;
+}
+
+static int runs_sse2(const struct cpu *c)
+{
+    return c->max_leaf >= 1 && bits(c->leaf1_edx, 1u << 26);
+}
+
+static int runs_sse41(const struct cpu *c)
+{
+    return c->max_leaf >= 1 && bits(c->leaf1_ecx, 1u << 19);
+}
+
+static int runs_avx2(const struct cpu *c)
+{
+    return c->max_leaf >= 7 && bits(c->leaf1_ecx, XSAVE_OSXSAVE | (1u << 28) | POPCNT) &&
+           bits(c->xcr0, 0x6) && bits(c->leaf7_ebx, 1u << 5);
+}
+
+static int runs_avx512(const struct cpu *c)
+{
+    return c->max_leaf >= 7 && bits(c->leaf1_ecx, XSAVE_OSXSAVE | POPCNT) && bits(c->xcr0, 0xe6) &&
+           bits(c->leaf7_ebx, (1u << 16) | (1u << 30) | (1u << 31));
+}
+
+/* The one statement here of what the library must say about its backends:
+ * the catalogue in order, what an x86-64 build compiles (every kernel but
+ * NEON's), the library's probe and the rule it must follow. */
+struct backend {
+    const char *name;
+    int compiled;
+    int (*probe)(void); /* null: no probe of its own */
+    int (*runs)(const struct cpu *);
+};
+
+static const struct backend catalogue[] = {
+    {"scalar", 1, NULL, runs_always},
+    {"sse2", 1, vtl_cpu_has_sse2, runs_sse2},
+    {"sse41", 1, vtl_cpu_has_sse41, runs_sse41},
+    {"avx2", 1, vtl_cpu_has_avx2, runs_avx2},
+    {"avx512", 1, vtl_cpu_has_avx512, runs_avx512},
+    {"neon", 0, vtl_cpu_has_neon, runs_never},
+};
 enum { CATALOGUE_SIZE = sizeof catalogue / sizeof catalogue[0] };
 
+/* The automatic choice's order, widest first. */
+static const char *const preference[CATALOGUE_SIZE] = {"avx512", "avx2", "sse41",
+                                                       "sse2",   "neon", "scalar"};
+
+static const struct backend *backend_named(const char *name)
+{
+    for (int i = 0; i < CATALOGUE_SIZE; i++)
+        if (strcmp(catalogue[i].name, name) == 0)
+            return &catalogue[i];
+    return NULL;
+}
+
+static int available(const struct backend *b, const struct cpu *c)
+{
+    return b->compiled && b->runs(c);
+}
+
 /* The catalogue names passing keep(), comma-separated, "none" when empty. */
-static void expected_list(char *out, size_t size, int (*keep)(const struct cpu *, const char *),
-                          const struct cpu *c)
+static void expected_list(char *out, size_t size,
+                          int (*keep)(const struct backend *, const struct cpu *), const struct cpu *c)
 {
     out[0] = '\0';
     for (int i = 0; i < CATALOGUE_SIZE; i++) {
-        if (!keep(c, catalogue[i]))
+        if (!keep(&catalogue[i], c))
             continue;
         if (out[0] != '\0')
             strncat(out, ",", size - strlen(out) - 1);
-        strncat(out, catalogue[i], size - strlen(out) - 1);
+        strncat(out, catalogue[i].name, size - strlen(out) - 1);
     }
     if (out[0] == '\0')
         strncat(out, "none", size - 1);
 }
 
-/* An x86-64 build holds every kernel but NEON's. */
-static int compiled(const struct cpu *c, const char *name)
+static int compiled(const struct backend *b, const struct cpu *c)
 {
     (void)c;
-    return strcmp(name, "neon") != 0;
+    return b->compiled;
 }
 
-static int available(const struct cpu *c, const char *name)
+static int cpu_runs(const struct backend *b, const struct cpu *c)
 {
-    return compiled(c, name) && cpu_runs(c, name);
+    return b->runs(c);
 }
 
 static void check_target_and_probes(const struct cpu *c)
@@ -135,16 +185,21 @@ static void check_target_and_probes(const struct cpu *c)
     expected_list(want, sizeof want, available, c);
     check_text(vtl_available_backends_csv(), want, "available list");
 
-    const int probes[] = {vtl_cpu_has_sse2(), vtl_cpu_has_sse41(), vtl_cpu_has_avx2(),
-                          vtl_cpu_has_avx512(), vtl_cpu_has_neon()};
-    for (int i = 1; i < CATALOGUE_SIZE; i++) {
-        snprintf(what, sizeof what, "vtl_cpu_has_%s answers %d", catalogue[i], probes[i - 1]);
-        check(probes[i - 1] == cpu_runs(c, catalogue[i]), what);
-        snprintf(what, sizeof what, "vtl_backend_cpu_supported(\"%s\")", catalogue[i]);
-        check(vtl_backend_cpu_supported(catalogue[i]) == cpu_runs(c, catalogue[i]), what);
+    const char *separator = " ";
+    printf("cpu:");
+    for (int i = 0; i < CATALOGUE_SIZE; i++) {
+        const struct backend *b = &catalogue[i];
+        if (b->probe != NULL) {
+            const int answer = b->probe();
+            snprintf(what, sizeof what, "vtl_cpu_has_%s answers %d", b->name, answer);
+            check(answer == b->runs(c), what);
+            printf("%s%s %d", separator, b->name, answer);
+            separator = ", ";
+        }
+        snprintf(what, sizeof what, "vtl_backend_cpu_supported(\"%s\")", b->name);
+        check(vtl_backend_cpu_supported(b->name) == b->runs(c), what);
     }
-    printf("cpu: sse2 %d, sse41 %d, avx2 %d, avx512 %d (XCR0 %#llx)\n", probes[0], probes[1],
-           probes[2], probes[3], c->xcr0);
+    printf(" (XCR0 %#llx)\n", c->xcr0);
 }
 
 /* ---- the kernels against a byte loop ------------------------------------ */
@@ -214,15 +269,15 @@ static void check_kernels(const struct cpu *c)
 {
     int tested = 0;
     for (int i = 0; i < CATALOGUE_SIZE; i++)
-        if (vtl_backend_available(catalogue[i])) {
-            check_kernel(catalogue[i]);
+        if (vtl_backend_available(catalogue[i].name)) {
+            check_kernel(catalogue[i].name);
             tested++;
         }
     printf("kernels: %d checked against the byte loop\n", tested);
 
-    const char *automatic = "scalar";
+    const char *automatic = "(none)";
     for (int i = 0; i < CATALOGUE_SIZE; i++)
-        if (available(c, preference[i])) {
+        if (available(backend_named(preference[i]), c)) {
             automatic = preference[i];
             break;
         }
@@ -279,7 +334,6 @@ static const struct refusal refusals[] = {
     {" sse2", "unknown SIMD backend ' sse2'"},
     {"100%s%n", "unknown SIMD backend '100%s%n'"},
     {"\xff\xfe\x80", "unknown SIMD backend '\xff\xfe\x80'"},
-    {"neon", "SIMD backend 'neon' was not compiled into this build"},
 };
 
 /* Each refusal leaves the forced "sse2" choice and its counts as they were. */
@@ -300,12 +354,16 @@ static void check_refusals(const struct cpu *c)
     char message[128];
     for (size_t i = 0; i < sizeof refusals / sizeof refusals[0]; i++)
         check_refusal(refusals[i].name, refusals[i].message);
-    for (int i = 2; i < CATALOGUE_SIZE - 1; i++)
-        if (!cpu_runs(c, catalogue[i])) {
-            snprintf(message, sizeof message,
-                     "SIMD backend '%s' is not supported on this CPU/runtime", catalogue[i]);
-            check_refusal(catalogue[i], message);
-        }
+    for (int i = 0; i < CATALOGUE_SIZE; i++) {
+        const struct backend *b = &catalogue[i];
+        if (available(b, c))
+            continue;
+        snprintf(message, sizeof message,
+                 b->compiled ? "SIMD backend '%s' is not supported on this CPU/runtime"
+                             : "SIMD backend '%s' was not compiled into this build",
+                 b->name);
+        check_refusal(b->name, message);
+    }
 }
 
 /* ---- the entry point R looks up by name --------------------------------- */

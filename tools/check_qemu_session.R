@@ -11,15 +11,16 @@ check <- function(ok, ...) if (!isTRUE(ok)) stop(..., call. = FALSE)
 first <- call("RC_simd_backend")
 check(identical(first, expected), "automatic choice ", first, ", expected ", expected)
 
-# What this model answers, field by field, from its row of the matrix alone;
-# every cpu_ field of the report must be among them.
-catalogue <- c("scalar", "sse2", "sse41", "avx2", "avx512")
-supported <- setdiff(catalogue, refused)
-model_fields <- list(
-  requested_backend = "auto", selected_backend = expected,
-  cpu_supported_backends = supported, available_backends = supported,
-  cpu_sse2 = "sse2" %in% supported, cpu_sse41 = "sse41" %in% supported,
-  cpu_avx2 = "avx2" %in% supported, cpu_avx512 = "avx512" %in% supported, cpu_neon = FALSE
+# What this model answers, field by field, from its row of the matrix and the
+# backends the library says it compiled: the model runs each of them but the
+# refused ones. Each cpu_ field of the report is named after a backend.
+info <- call("RC_simd_info")
+supported <- setdiff(info$compiled_backends, refused)
+cpu_fields <- grep("^cpu_", setdiff(names(info), "cpu_supported_backends"), value = TRUE)
+model_fields <- c(
+  list(requested_backend = "auto", selected_backend = expected,
+       cpu_supported_backends = supported, available_backends = supported),
+  sapply(cpu_fields, function(field) sub("^cpu_", "", field) %in% supported, simplify = FALSE)
 )
 check_fields <- function(info, fields, when) {
   for (field in names(fields)) {
@@ -27,9 +28,8 @@ check_fields <- function(info, fields, when) {
           deparse(info[[field]]), ", expected ", deparse(fields[[field]]))
   }
 }
-info <- call("RC_simd_info")
-unchecked <- setdiff(grep("^cpu_", names(info), value = TRUE), names(model_fields))
-check(length(unchecked) == 0, "report fields not checked: ", paste(unchecked, collapse = ","))
+check(all(refused %in% info$compiled_backends), "refused backends not compiled: ",
+      paste(setdiff(refused, info$compiled_backends), collapse = ","))
 check_fields(info, model_fields, "")
 
 for (backend in refused) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the native suites and an R session under emulated processor models and
 # checks each model's automatic choice and refusals.
-# Usage: qemu_matrix.sh BUILD_DIR R_LIBRARY [R]
+# Usage: check_qemu_matrix.sh BUILD_DIR R_LIBRARY [R]
 set -eu
 build=$1
 lib=$(cd "$2" && pwd)
@@ -22,7 +22,7 @@ run_r() { # model, script arguments...
   env R_HOME="$rhome" R_SHARE_DIR="$rshare" R_INCLUDE_DIR="$rinclude" \
     R_DOC_DIR="$rdoc" LD_LIBRARY_PATH="$rhome/lib" R_LIBS="$lib" \
     qemu-x86_64 -cpu "$model" "$rhome/bin/exec/R" --vanilla --no-echo \
-    -f "$here/qemu_session.R" --args "$@"
+    -f "$here/check_qemu_session.R" --args "$@"
 }
 
 # model | automatic choice | refused as not supported

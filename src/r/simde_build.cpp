@@ -1,6 +1,6 @@
-// What SIMDe the kernels were compiled against, read from its own version
+// What SIMDe the library was compiled against, read from its own version
 // macros so the report cannot drift from the headers actually used.
-#include "kernels/kernels.h"
+#include "r/simde_build.h"
 
 #include <simde/simde-common.h>
 

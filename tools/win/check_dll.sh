@@ -3,7 +3,7 @@
 # once more with the kernels assembled to unaligned vector moves; checks what
 # each exports and imports, the kernels' stack moves and the instructions,
 # and runs the driver under wine64 for each.
-# Usage: check.sh WORK_DIR WINE_PREFIX
+# Usage: check_dll.sh WORK_DIR WINE_PREFIX
 set -eu
 work=$1 prefix=$2
 host=x86_64-w64-mingw32

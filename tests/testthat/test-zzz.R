@@ -28,9 +28,8 @@ test_that("a refused option gives one warning and leaves the automatic choice", 
   for (case in cases) {
     seen <- load_with_backend_option(case[[1]])
     valid <- paste0('"', c("auto", seen$available), '"', collapse = ", ")
-    best <- intersect(c("avx512", "avx2", "sse41", "sse2", "neon", "scalar"), seen$available)[1]
     expect_identical(seen$warnings, paste0(stays, sub("%s", valid, case[[2]], fixed = TRUE)),
                      label = deparse1(case[[1]]))
-    expect_identical(c(seen$requested, seen$selected), c("auto", best))
+    expect_identical(c(seen$requested, seen$selected), c("auto", best_of(seen$available)))
   }
 })

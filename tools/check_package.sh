@@ -4,7 +4,7 @@
 # MAKEVARS, unless empty, is the R_MAKEVARS_USER file of the check alone, so
 # the build (and its vignette) keeps the host's compilers and headers;
 # CHECK_ARGS go to R CMD check.
-# Usage: r_check.sh OUT_DIR BUILD_R CHECK_R MAKEVARS|'' [CHECK_ARGS...]
+# Usage: check_package.sh OUT_DIR BUILD_R CHECK_R MAKEVARS|'' [CHECK_ARGS...]
 set -eu
 out=$1 build_r=$2 check_r=$3 makevars=$4
 shift 4

@@ -3,7 +3,7 @@
 # version macros read another release, given the way a user would: the
 # CPPFLAGS of an R_MAKEVARS_USER file. The report and the tests must follow
 # the headers, not the release this machine has.
-# Usage: simde_variant_check.sh OUT_DIR MAJOR.MINOR.MICRO [R]
+# Usage: check_simde_variant.sh OUT_DIR MAJOR.MINOR.MICRO [R]
 set -eu
 out=$1
 version=$2
@@ -25,7 +25,7 @@ sed -i -e "s/^#define SIMDE_VERSION_MAJOR .*/#define SIMDE_VERSION_MAJOR $major/
   "$out/include/simde/simde-common.h"
 echo "CPPFLAGS = -I$out/include" >"$out/Makevars"
 
-sh tools/r_check.sh "$out/check" "$R" "$R" "$out/Makevars"
+sh tools/check_package.sh "$out/check" "$R" "$R" "$out/Makevars"
 
 # The library the check installed must report the headers it was built with.
 reported=$(R_LIBS="$out/check/Vantrel.Rcheck" "$R" --vanilla --no-echo -e \
