@@ -4,7 +4,10 @@
 args <- commandArgs(trailingOnly = TRUE)
 expected <- args[1]
 refused <- args[-1]
-library(Vantrel)
+# The library alone, without the package's R code: its namespace would load
+# cli, whose timer thread outlives the session, and qemu-x86_64 7.2 crashes
+# when R, exiting, forks to remove its temporary folder beside that thread.
+dyn.load(system.file("libs", paste0("Vantrel", .Platform$dynlib.ext), package = "Vantrel", mustWork = TRUE))
 call <- function(routine, ...) .Call(routine, ..., PACKAGE = "Vantrel")
 check <- function(ok, ...) if (!isTRUE(ok)) stop(..., call. = FALSE)
 
