@@ -66,13 +66,13 @@ sizes_problem <- function(bytes) {
   }
   bad <- bytes[!is.finite(bytes) | bytes < 1 | bytes != round(bytes)]
   if (length(bad) > 0L) {
-    return(paste("bytes must be whole numbers of at least 1, not", format(bad[1L], digits = 15)))
+    return(paste("bytes must be whole numbers of at least 1, not", number_text(bad[1L])))
   }
   limit <- max_buffer_bytes()
   if (any(bytes > limit)) {
     return(sprintf("bytes must be at most %s (%s) on this machine, not %s",
                    format(limit, scientific = FALSE), size_label(limit),
-                   format(max(bytes), digits = 15)))
+                   number_text(max(bytes))))
   }
   NULL
 }
@@ -83,10 +83,10 @@ rounds_problem <- function(times) {
     return(paste("times must be a single number, not", describe(times)))
   }
   if (!is.finite(times) || times < 1 || times != round(times)) {
-    return(paste("times must be a whole number of at least 1, not", format(times, digits = 15)))
+    return(paste("times must be a whole number of at least 1, not", number_text(times)))
   }
   if (times > max_rounds) {
-    return(sprintf("times must be at most %d, not %s", max_rounds, format(times, digits = 15)))
+    return(sprintf("times must be at most %d, not %s", max_rounds, number_text(times)))
   }
   NULL
 }
@@ -274,3 +274,7 @@ speed_range <- function(x, log_axis) {
   low <- min(x$gb_per_s_low[x$gb_per_s_low > 0])
   c(low / 1.5, high * (high / low)^0.4 * 1.5)
 }
+
+# A number as a message shows it: by C's printf, since format() rounds
+# through long double, which differs between machines (and under valgrind).
+number_text <- function(x) sprintf("%.15g", x)

@@ -27,7 +27,10 @@ test_that("errors name the user's call, not an internal one", {
 
 test_that("an unknown name adds the valid names and the name meant", {
   local_auto_backend()
-  meant <- function(name) paste0(' Did you mean "', name, '"?')
+  # A name is suggested only where this processor runs it.
+  meant <- function(name) {
+    if (name %in% c("auto", available_backends())) paste0(' Did you mean "', name, '"?') else ""
+  }
   cases <- list(
     list("bogus", ""),
     list("sse4.1", meant("sse41")),
