@@ -43,10 +43,12 @@ test_that("an unknown name adds the valid names and the name meant", {
     list("AUTO", meant("auto")),
     list("\u00e9scalar", "")
   )
+  # Byte for byte: in a locale that is not UTF-8 the quoted name comes back
+  # with the same bytes but without the UTF-8 mark.
   for (case in cases) {
     expected <- paste0("unknown SIMD backend '", case[[1]], "'\n", valid_names_line(), case[[2]])
-    expect_identical(conditionMessage(error_of(simd_set_backend(case[[1]]))), expected,
-                     label = encodeString(case[[1]]))
+    actual <- conditionMessage(error_of(simd_set_backend(case[[1]])))
+    expect_identical(charToRaw(actual), charToRaw(expected), label = encodeString(case[[1]]))
   }
 })
 
