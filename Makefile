@@ -161,7 +161,7 @@ site: $(SO) ## build the pkgdown site into build/site, offline
 	rm -rf $(SITE)
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/build_site.R --args $(SITE)
 
-site-check: site ## load its main pages in headless Chromium: screenshots, errors, missing files, exports
+site-check: site ## load its main pages in headless Chromium: screenshots, errors, sideways scrolling, exports, links off the site
 	$(R) --vanilla --no-echo -f tools/check_site.R --args $(SITE) $(BUILD)/site-shots .
 
 # --- the C interface from another package -------------------------------------

@@ -33,5 +33,5 @@ simd_threads <- function() {
 #' @rdname simd_threads
 #' @export
 simd_set_threads <- function(n) {
-  invisible(.Call(RC_simd_set_threads, n))
+  invisible(.Call(RC_simd_set_threads, n, "n"))
 }

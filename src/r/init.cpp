@@ -15,7 +15,7 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_count_nonzero_range", reinterpret_cast<DL_FUNC>(RC_count_nonzero_range), 3},
     {"RC_count_nonzero_blocks", reinterpret_cast<DL_FUNC>(RC_count_nonzero_blocks), 4},
     {"RC_simd_threads", reinterpret_cast<DL_FUNC>(RC_simd_threads), 0},
-    {"RC_simd_set_threads", reinterpret_cast<DL_FUNC>(RC_simd_set_threads), 1},
+    {"RC_simd_set_threads", reinterpret_cast<DL_FUNC>(RC_simd_set_threads), 2},
     {"RC_count_nonzero_file", reinterpret_cast<DL_FUNC>(RC_count_nonzero_file), 1},
     {"RC_count_nonzero_file_blocks", reinterpret_cast<DL_FUNC>(RC_count_nonzero_file_blocks), 2},
     {"RC_count_byte", reinterpret_cast<DL_FUNC>(RC_count_byte), 4},

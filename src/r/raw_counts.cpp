@@ -12,13 +12,12 @@
 
 namespace {
 
-// A refusal's second line says what x is, in the words R's own
-// describe_value() uses; it runs only on the way to the error.
+// A refusal's second line says what x is.
 [[noreturn]] void refuse_not_raw(SEXP x)
 {
-    SEXP call = PROTECT(Rf_lang2(Rf_install("describe_value"), x));
-    SEXP what = PROTECT(Rf_eval(call, R_FindNamespace(Rf_mkString("Vantrel"))));
-    Rf_error("x must be a raw vector\nx is %s; as.raw() converts values 0 to 255", R_CHAR(STRING_ELT(what, 0)));
+    char given[64];
+    describe_kind(x, given, sizeof given);
+    Rf_error("x must be a raw vector\nx is %s; as.raw() converts values 0 to 255", given);
 }
 
 // The bytes of x[from:to], after every check.

@@ -13,7 +13,7 @@ SEXP RC_simd_info(void);
 SEXP RC_count_nonzero_range(SEXP x, SEXP from, SEXP to);
 SEXP RC_count_nonzero_blocks(SEXP x, SEXP size, SEXP from, SEXP to);
 SEXP RC_simd_threads(void);
-SEXP RC_simd_set_threads(SEXP threads);
+SEXP RC_simd_set_threads(SEXP threads, SEXP name);
 SEXP RC_count_nonzero_file(SEXP path);
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size);
 SEXP RC_count_byte(SEXP x, SEXP byte, SEXP from, SEXP to);
