@@ -325,14 +325,22 @@ arm64-r-check: arm64-install ## R CMD check --as-cran by the emulated arm64 R
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
 	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(KERNEL_OBJECTS)
 
+$(BUILD)/bench_jobs: bench/bench_jobs.cpp $(SO)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_jobs.cpp $(KERNEL_OBJECTS)
+
 # The threaded count and the block map, linked as the native tests are.
 $(BUILD)/bench_threads: bench/bench_threads.cpp $(SO)
 	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_threads.cpp $(LIB_OBJECTS) $(R_LDFLAGS)
 
-bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_threads ## kernels against a plain read, 1 thread against T, ranges and block maps
+# The release the per-call cost is held to.
+CALLS_BASELINE ?= c381749
+
+bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ## kernels against a plain read and each other, threads, ranges, block maps, the cost of a call
 	$(BUILD)/bench_kernels
+	$(BUILD)/bench_jobs
 	$(BUILD)/bench_threads
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
+	sh bench/bench_calls.sh $(BUILD) $(LIB) $(CALLS_BASELINE) $(R)
 
 bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
