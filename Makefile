@@ -72,7 +72,7 @@ help: ## list the targets, each with what it does
 deps: ## install what every target uses (Debian, as root; nothing when all is there)
 	sh tools/deps.sh
 
-deps-demo: ## install what the demo uses: R, the compilers, SIMDe (Debian, as root)
+deps-demo: ## install what the demo uses: R, the compilers, SIMDe, zlib, cli (Debian, as root)
 	sh tools/deps.sh --demo
 
 # Leaves the objects in src/ so the native tests link what R built.
