@@ -54,8 +54,8 @@ testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "ins
 RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check site-check \
-                downstream-check r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check \
-                valgrind win-check arm64-check arm64-r-check
+                downstream-check r-check release-check simde-variant-check qemu-matrix sanitize \
+                tsan-check fuzz-check valgrind win-check arm64-check arm64-r-check
 # The stages of `make check-quick`: those that take seconds, not minutes.
 QUICK_STAGES := header-check native-test isa-check r-test docs-check
 
@@ -72,7 +72,7 @@ help: ## list the targets, each with what it does
 deps: ## install what every target uses (Debian, as root; nothing when all is there)
 	sh tools/deps.sh
 
-deps-demo: ## install what the demo uses: R, the compilers, SIMDe (Debian, as root)
+deps-demo: ## install what the demo uses: R, the compilers, SIMDe, zlib, cli (Debian, as root)
 	sh tools/deps.sh --demo
 
 # Leaves the objects in src/ so the native tests link what R built.
@@ -179,9 +179,17 @@ downstream-check: $(SO) ## a package calling the C interface through LinkingTo p
 	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
 	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
 
-# --- the CRAN check, also against other SIMDe headers ---------------------------
+# --- the CRAN check, also by the current R release and other SIMDe headers -----
 r-check: ## R CMD check --as-cran of the built tarball, offline, with a clean log
 	sh tools/check_package.sh $(BUILD)/check $(R) $(R) ''
+
+# The Debian unstable root lives outside the clone, as the arm64 root does.
+RELEASE_ROOT := $(or $(VANTREL_CACHE),$(HOME)/.cache/vantrel)/sid-root
+
+# As root, since the check runs inside the root by chroot. About four
+# minutes; making the root adds three to eight, as busy as the host is.
+release-check: ## R CMD check --as-cran by the current R release, in a Debian unstable root
+	sh tools/release/check.sh $(RELEASE_ROOT) $(BUILD)/release-check
 
 SIMDE_VARIANT ?= 0.8.2
 

@@ -1,14 +1,14 @@
 #!/bin/sh
 # Installs, as root on Debian, what the package needs in one of two weights:
-# with --demo only what `make demo` uses (R, the compilers R uses, SIMDe, cli);
-# without it everything the tests, the emulated platforms and the benchmark
-# use as well. Does nothing when all of it is already there, and reads the
-# package lists only when something is missing, so it is safe to run any
-# number of times.
+# with --demo only what `make demo` uses (R, the compilers R uses, SIMDe,
+# zlib's headers, cli); without it everything the tests, the emulated
+# platforms and the benchmark use as well. Does nothing when all of it is
+# already there, and reads the package lists only when something is missing,
+# so it is safe to run any number of times.
 # Usage: deps.sh [--demo]
 set -eu
 
-demo_packages="make r-base-dev libsimde-dev r-cran-cli"
+demo_packages="make r-base-dev libsimde-dev zlib1g-dev r-cran-cli"
 
 packages="$demo_packages r-cran-testthat r-cran-roxygen2 \
   libgtest-dev qemu-user clang libclang-rt-14-dev libomp-14-dev valgrind binutils locales-all \
