@@ -340,15 +340,16 @@ $(BUILD)/bench_jobs: bench/bench_jobs.cpp $(SO)
 $(BUILD)/bench_threads: bench/bench_threads.cpp $(SO)
 	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_threads.cpp $(LIB_OBJECTS) $(R_LDFLAGS)
 
-# The release the per-call cost is held to.
-CALLS_BASELINE ?= c381749
+# The commits the per-call cost is compared with: the first is the target's
+# baseline, the second the last one before counts went to one routine.
+CALLS_BASELINE ?= c381749 56ad025
 
 bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ## kernels against a plain read and each other, threads, ranges, block maps, the cost of a call
 	$(BUILD)/bench_kernels
 	$(BUILD)/bench_jobs
 	$(BUILD)/bench_threads
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
-	sh bench/bench_calls.sh $(BUILD) $(LIB) $(CALLS_BASELINE) $(R)
+	sh bench/bench_calls.sh $(BUILD) $(LIB) "$(CALLS_BASELINE)" $(R)
 
 bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R

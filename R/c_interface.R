@@ -50,6 +50,11 @@
 #'   stores the count of each block of `size` bytes (the last may be
 #'   shorter) into `counts`, which has room for `ceil(n / size)` values, and
 #'   returns how many it stored (0 when `size` is 0).
+#' * Counting one byte value: `size_t vtl_count_byte(const uint8_t *data, size_t n, uint8_t byte)`,
+#'   `size_t vtl_count_byte_threads(const uint8_t *data, size_t n, uint8_t byte, unsigned threads)`
+#'   and `size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)`
+#'   count the bytes equal to `byte` as the three functions above count the
+#'   bytes that are not zero, through the same backend.
 #' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
 #'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
 #'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and

@@ -63,6 +63,11 @@ on up to \code{threads} threads (0: \code{\link[=simd_threads]{simd_threads()}})
 stores the count of each block of \code{size} bytes (the last may be
 shorter) into \code{counts}, which has room for \code{ceil(n / size)} values, and
 returns how many it stored (0 when \code{size} is 0).
+\item Counting one byte value: \verb{size_t vtl_count_byte(const uint8_t *data, size_t n, uint8_t byte)},
+\verb{size_t vtl_count_byte_threads(const uint8_t *data, size_t n, uint8_t byte, unsigned threads)}
+and \verb{size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)}
+count the bytes equal to \code{byte} as the three functions above count the
+bytes that are not zero, through the same backend.
 \item Dispatch: \code{vtl_set_backend(name)} forces a backend or returns to
 \code{"auto"}; \code{vtl_init_dispatch()} runs the automatic choice if none was
 made; \code{vtl_requested_backend()}, \code{vtl_selected_backend()} and

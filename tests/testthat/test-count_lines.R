@@ -10,13 +10,15 @@ test_that("lines end at LF, CRLF and lone CR, as readLines() sees them", {
   texts <- list(lf = "a\nb\nc\n", crlf = "a\r\nb\r\n", cr = "a\rb\rc", mixed = "a\nb\r\nc\rd\n\re",
                 no_final_end = "one\ntwo", only_ends = "\n\r\n\r", empty_lines = "\n\n\n",
                 utf8 = "caf\u00e9\nna\u00efve\r\n\u00fcber", nul = "a\001\n\001\001b")
+  # Padding moves every end across the block edges of each backend; it
+  # joins the first line, so the count stays what readLines() finds.
+  expected <- vapply(texts, function(text) lines_read(charToRaw(enc2utf8(text))), 0L)
   for (backend in available_backends()) {
     simd_set_backend(backend)
     for (name in names(texts)) {
-      # Padding moves every end across the block edges of each backend.
       for (pad in c(0:70, 1000)) {
         bytes <- c(charToRaw(strrep("z", pad)), charToRaw(enc2utf8(texts[[name]])))
-        expect_identical(count_lines(bytes), as.double(lines_read(bytes)),
+        expect_identical(count_lines(bytes), as.double(expected[[name]]),
                          label = sprintf("%s, %s, pad %d", backend, name, pad))
       }
     }
