@@ -12,6 +12,9 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
 
 #include "dispatch/parts.h"
 #include "dispatch/thread_rule.h"
@@ -19,6 +22,18 @@
 namespace {
 
 std::atomic<unsigned> thread_setting{0}; // 0: not worked out yet
+
+#if !defined(_WIN32)
+// A forked child (parallel::mclapply's workers) counts on one thread until
+// it sets a count itself: N children on N cores then start N threads, not
+// N times N. Registered when the library loads, so that no fork is missed.
+void count_on_one_thread_in_child(void)
+{
+    thread_setting.store(1, std::memory_order_relaxed);
+}
+
+[[maybe_unused]] const int fork_rule_registered = pthread_atfork(nullptr, nullptr, count_on_one_thread_in_child);
+#endif
 
 // The hardware's count, narrowed to the affinity mask on Linux.
 unsigned system_cpus(void)

@@ -2,7 +2,8 @@
 #ifndef VANTREL_THREAD_COUNT_H
 #define VANTREL_THREAD_COUNT_H
 
-// The setting, resolved to the default on first use.
+// The setting, resolved to the default on first use. A forked child starts
+// with 1, whatever its parent had.
 unsigned configured_threads(void);
 
 // Sets it; 0 returns to the default, worked out afresh. Returns the
