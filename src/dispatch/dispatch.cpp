@@ -15,6 +15,9 @@
 
 std::atomic<count_kernel> count_impl{nullptr};
 
+// Null but in the native tests, which hold a first selection open with it.
+void (*first_selection_hook)(void) = nullptr;
+
 namespace {
 
 enum { NAME_BUFFER_SIZE = 32 };
@@ -50,6 +53,8 @@ count_kernel select_on_first_use(void)
     const std::lock_guard<std::mutex> hold(selection_lock);
     count_kernel kernel = count_impl.load(std::memory_order_acquire);
     if (kernel == nullptr) {
+        if (first_selection_hook != nullptr)
+            first_selection_hook();
         install(best_backend(), nullptr);
         kernel = count_impl.load(std::memory_order_relaxed);
     }

@@ -11,6 +11,11 @@
 
 extern std::atomic<count_kernel> count_impl;
 
+// Called by the thread that makes the first selection, under the lock, just
+// before it installs the kernel: the native tests hold it there while other
+// threads arrive. Null in the library.
+extern void (*first_selection_hook)(void);
+
 // The installed kernel, selected automatically on first use. Safe from any
 // thread: a worker is handed this pointer and nothing else of the state.
 count_kernel installed_kernel(void);
