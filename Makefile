@@ -121,6 +121,7 @@ header-check: ## vantrel.h compiles warning-free as C99 and C++11
 	done
 	$(CC) -std=c99 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls.c
 	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls_cpp.cpp
+	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/workers.cpp
 
 # --- native tests against the objects R built ---------------------------------
 NATIVE_TESTS := $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
