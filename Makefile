@@ -121,6 +121,7 @@ header-check: ## vantrel.h compiles warning-free as C99 and C++11
 	done
 	$(CC) -std=c99 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls.c
 	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls_cpp.cpp
+	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/workers.cpp
 
 # --- native tests against the objects R built ---------------------------------
 NATIVE_TESTS := $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
@@ -217,16 +218,17 @@ sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan an
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
 # The dispatch core, the counting paths and the kernels under
-# ThreadSanitizer, in the test that counts from several threads while the
-# main thread switches backends. The R routines stay out: they run on R's
-# main thread only.
+# ThreadSanitizer, in the tests that count from several threads while the
+# main thread switches backends, race first counts, and read the names while
+# a worker makes the first selection. The R routines stay out: they run on
+# R's main thread only.
 TSAN_SRCS := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS))
 
 $(BUILD)/tsan_test: tests/native/concurrency_test.cpp tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
 	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
 	  tests/native/concurrency_test.cpp $(TSAN_SRCS) $(GTEST_LIBS)
 
-tsan-check: $(BUILD)/tsan_test ## four threads count while the main thread switches backends, under TSan
+tsan-check: $(BUILD)/tsan_test ## threads count while backends switch, and race the first selection, under TSan
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(BUILD)/tsan_test --gtest_brief=1
 
 # --- fuzzing --------------------------------------------------------------------

@@ -83,3 +83,14 @@ test_that("option vantrel.threads sets the count at load; a bad one warns and ke
                      label = deparse1(case[[1]]))
   }
 })
+
+test_that("a forked child counts on one thread unless it sets the count itself", {
+  skip_on_os("windows")
+  withr::defer(simd_set_threads("auto"))
+  simd_set_threads(2)
+  in_child <- function(expr) parallel::mccollect(parallel::mcparallel(expr))[[1]]
+  expect_identical(in_child(simd_threads()), 1L)
+  expect_identical(in_child({ simd_set_threads(2); simd_threads() }), 2L)
+  expect_identical(parallel::mclapply(1:2, function(i) simd_threads(), mc.cores = 2), list(1L, 1L))
+  expect_identical(simd_threads(), 2L)
+})

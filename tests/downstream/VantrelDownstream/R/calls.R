@@ -27,6 +27,8 @@ count_threads_c <- function(x, threads) .Call(vd_count_threads_c, x, threads)
 # vtl_set_backend() given the library's own "selected" or "requested" text.
 set_backend_to_own_name <- function(which) .Call(vd_set_backend_to_own_name, which)
 
-# Counts x on `workers` threads of this package's own: each worker's plain,
-# threaded and block-summed counts, in a row.
-count_in_workers <- function(x, workers) .Call(vd_count_in_workers, x, workers)
+# What `workers` threads of this package's own see through the C interface,
+# one column each: `counts` (plain, threaded and block-summed counts of x),
+# `flags` (backend_flags() of each of `names`, then cpu_flags()) and `target`
+# (arch and os). Fails if a worker had to look a function up.
+call_in_workers <- function(x, names, workers) .Call(vd_call_in_workers, x, names, workers)

@@ -3,8 +3,10 @@
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
-#include <vantrel.h>
 #include <string.h>
+
+#include "lookup_guard.h"
+#include <vantrel.h>
 
 /* The C++ side, in calls_cpp.cpp. */
 SEXP vd_count_cpp(SEXP x);
@@ -12,7 +14,9 @@ SEXP vd_set_backend_cpp(SEXP name);
 SEXP vd_dispatch_state(void);
 SEXP vd_backend_flags(SEXP name);
 SEXP vd_cpu_flags(void);
-SEXP vd_count_in_workers(SEXP x, SEXP workers);
+
+/* The worker threads, in workers.cpp. */
+SEXP vd_call_in_workers(SEXP x, SEXP names, SEXP workers);
 
 static SEXP vd_count_c(SEXP x)
 {
@@ -63,7 +67,7 @@ static SEXP vd_set_backend_to_own_name(SEXP which)
 }
 
 static const R_CallMethodDef call_methods[] = {
-    {"vd_count_in_workers", (DL_FUNC) (void (*)(void)) vd_count_in_workers, 2},
+    {"vd_call_in_workers", (DL_FUNC) (void (*)(void)) vd_call_in_workers, 3},
     {"vd_count_blocks_c", (DL_FUNC) (void (*)(void)) vd_count_blocks_c, 2},
     {"vd_count_threads_c", (DL_FUNC) (void (*)(void)) vd_count_threads_c, 2},
     {"vd_set_backend_to_own_name", (DL_FUNC) (void (*)(void)) vd_set_backend_to_own_name, 1},
@@ -79,6 +83,7 @@ static const R_CallMethodDef call_methods[] = {
 
 void R_init_VantrelDownstream(DllInfo *dll)
 {
+    fixture_note_main_thread();
     R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
 }

@@ -133,8 +133,13 @@ test_that("the library's own name buffers can be handed back to it", {
   expect_identical(Vantrel::simd_info()$requested_backend, "auto")
 })
 
-test_that("worker threads of another package count through the C interface", {
+test_that("worker threads of another package call the C interface with nothing to look up", {
   x <- withr::with_seed(4, as.raw(sample(c(0, 0, 5), 17 * 2^20 + 3, replace = TRUE)))
-  counts <- count_in_workers(x, 4)
-  expect_identical(counts, rep(Vantrel::count_nonzero(x), 12))
+  names <- c(catalogue, "bogus")
+  seen <- call_in_workers(x, names, 4)
+  expect_identical(seen$counts, matrix(Vantrel::count_nonzero(x), 3, 4))
+  flags <- unname(c(unlist(lapply(names, backend_flags)), cpu_flags()))
+  expect_identical(seen$flags, matrix(flags, length(flags), 4))
+  info <- Vantrel::simd_info()
+  expect_identical(seen$target, matrix(c(info$target_arch, info$target_os), 2, 4))
 })
