@@ -15,3 +15,17 @@ if ! echo "$kernel" | grep -Eq '[[:space:]]cmeq[[:space:]]+v[0-9]+\.16b, v[0-9]+
   exit 1
 fi
 echo "NEON check passed: count_nonzero_neon has $(echo "$kernel" | grep -c cmeq) CMEQ in $so"
+
+# The typed kernels compare whole registers of int32 and double lanes.
+for check in 'count_nonzero_int32_neon cmeq[[:space:]]+v[0-9]+\.4s' \
+  'count_nonzero_double_neon fcmeq[[:space:]]+v[0-9]+\.2d'; do
+  name=${check%% *}
+  pattern=${check#* }
+  typed=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$so" |
+    awk -v fn="$name" '/^[0-9a-f]+ <.*>:$/ { f = $2; gsub(/[<>:]/, "", f); sub(/\..*/, "", f); inside = f == fn } inside')
+  if ! echo "$typed" | grep -Eq "[[:space:]]$pattern"; then
+    echo "FAIL: $name does not compare its lanes with ${pattern%%\[*}"
+    exit 1
+  fi
+done
+echo "NEON check passed: the int32 and double kernels compare whole lanes"
