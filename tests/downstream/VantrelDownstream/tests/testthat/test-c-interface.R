@@ -138,3 +138,21 @@ test_that("worker threads of another package count through the C interface", {
   counts <- count_in_workers(x, 4)
   expect_identical(counts, rep(Vantrel::count_nonzero(x), 12))
 })
+
+test_that("typed counts from C leave NAs out and count them, under every backend", {
+  local_auto_backend()
+  values <- list(
+    logical = c(TRUE, FALSE, NA),
+    integer = c(0L, 1L, NA, .Machine$integer.max, -.Machine$integer.max),
+    double = c(0, -0, NA, NaN, Inf, -Inf, 5e-324, 1)
+  )
+  for (backend in Vantrel::simd_info()$available_backends) {
+    set_backend_c(backend)
+    for (type in names(values)) {
+      x <- withr::with_seed(3, sample(values[[type]], 1003, replace = TRUE))
+      expected <- c(sum(x != 0, na.rm = TRUE), sum(is.na(x)))
+      expect_identical(count_values_c(x), as.double(expected), label = paste(backend, type))
+      expect_identical(count_values_c(x[0]), c(0, 0), label = paste(backend, type, "empty"))
+    }
+  }
+})
