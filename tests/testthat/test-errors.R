@@ -17,7 +17,9 @@ test_that("errors name the user's call, not an internal one", {
     list(quote(simd_benchmark(times = 1e300)), quote(simd_benchmark(times = 1e300))),
     list(quote(local_simd_backend("scalar", .local_envir = 1)),
          quote(local_simd_backend("scalar", .local_envir = 1))),
-    list(quote(count_nonzero(1:3)), quote(count_nonzero(1:3)))
+    list(quote(count_nonzero("a")), quote(count_nonzero("a"))),
+    list(quote(count_nonzero(1, na.rm = NA)), quote(count_nonzero(1, na.rm = NA))),
+    list(quote(count_nonzero_rows(1:3)), quote(count_nonzero_rows(1:3)))
   )
   for (case in cases) {
     expect_identical(conditionCall(error_of(eval(case[[1]]))), case[[2]],

@@ -24,6 +24,10 @@ cpu_flags <- function() .Call(vd_cpu_flags)
 count_blocks_c <- function(x, size) .Call(vd_count_blocks_c, x, size)
 count_threads_c <- function(x, threads) .Call(vd_count_threads_c, x, threads)
 
+# The values of a logical, integer or double vector neither zero nor NA, and
+# the NAs, as c(nonzero, na), from C.
+count_values_c <- function(x) .Call(vd_count_values_c, x)
+
 # vtl_set_backend() given the library's own "selected" or "requested" text.
 set_backend_to_own_name <- function(which) .Call(vd_set_backend_to_own_name, which)
 

@@ -58,6 +58,25 @@ static SEXP vd_count_threads_c(SEXP x, SEXP threads)
     return Rf_ScalarReal((double) count);
 }
 
+/* The values of a logical, integer or double vector that are neither zero
+ * nor NA, and the NAs, as c(nonzero, na). */
+static SEXP vd_count_values_c(SEXP x)
+{
+    size_t na = 0, nonzero;
+    const size_t n = (size_t) XLENGTH(x);
+    if (TYPEOF(x) == REALSXP)
+        nonzero = vtl_count_nonzero_double(REAL(x), n, &na);
+    else if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP)
+        nonzero = vtl_count_nonzero_int32(TYPEOF(x) == INTSXP ? INTEGER(x) : LOGICAL(x), n, &na);
+    else
+        Rf_error("x must be a logical, integer or double vector");
+    SEXP result = Rf_protect(Rf_allocVector(REALSXP, 2));
+    REAL(result)[0] = (double) nonzero;
+    REAL(result)[1] = (double) na;
+    Rf_unprotect(1);
+    return result;
+}
+
 /* Hands the library its own name buffers back: "selected" or "requested". */
 static SEXP vd_set_backend_to_own_name(SEXP which)
 {
@@ -72,6 +91,7 @@ static const R_CallMethodDef call_methods[] = {
     {"vd_count_threads_c", (DL_FUNC) (void (*)(void)) vd_count_threads_c, 2},
     {"vd_set_backend_to_own_name", (DL_FUNC) (void (*)(void)) vd_set_backend_to_own_name, 1},
     {"vd_count_c", (DL_FUNC) (void (*)(void)) vd_count_c, 1},
+    {"vd_count_values_c", (DL_FUNC) (void (*)(void)) vd_count_values_c, 1},
     {"vd_set_backend_c", (DL_FUNC) (void (*)(void)) vd_set_backend_c, 1},
     {"vd_count_cpp", (DL_FUNC) (void (*)(void)) vd_count_cpp, 1},
     {"vd_set_backend_cpp", (DL_FUNC) (void (*)(void)) vd_set_backend_cpp, 1},

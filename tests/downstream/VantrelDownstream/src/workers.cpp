@@ -17,6 +17,9 @@ namespace {
 
 // The catalogue's four answers for each name come first, then these.
 enum { PROBES = 5 };
+// Each worker's counts: six ways to the non-zero count of x, then the
+// typed counts of a fixed sample.
+enum { COUNTS = 7 };
 
 // What every worker is given.
 struct worker_task {
@@ -26,19 +29,33 @@ struct worker_task {
     int n_names;
 };
 
+size_t sum(const std::vector<size_t> &values, size_t n)
+{
+    size_t total = 0;
+    for (size_t i = 0; i < n; i++)
+        total += values[i];
+    return total;
+}
+
 // One worker's view, written into its own columns: the plain, threaded and
-// block-summed counts, the flags, and the target's two texts.
+// block-summed counts, non-zero and of the zeros, the typed counts, the
+// flags, and the target's two texts.
 void look_around(const worker_task &task, double *counts, int *flags, const char **target)
 {
-    const size_t size = 4096;
-    std::vector<size_t> blocks(task.n / size + 1);
-    const size_t stored = vtl_count_nonzero_blocks(task.data, task.n, size, blocks.data());
-    size_t total = 0;
-    for (size_t i = 0; i < stored; i++)
-        total += blocks[i];
-    counts[0] = static_cast<double>(vtl_count_nonzero(task.data, task.n));
-    counts[1] = static_cast<double>(vtl_count_nonzero_threads(task.data, task.n, 2));
-    counts[2] = static_cast<double>(total);
+    const size_t size = 4096, n = task.n;
+    std::vector<size_t> blocks(n / size + 1);
+    counts[0] = static_cast<double>(vtl_count_nonzero(task.data, n));
+    counts[1] = static_cast<double>(vtl_count_nonzero_threads(task.data, n, 2));
+    counts[2] = static_cast<double>(sum(blocks, vtl_count_nonzero_blocks(task.data, n, size, blocks.data())));
+    counts[3] = static_cast<double>(n - vtl_count_byte(task.data, n, 0));
+    counts[4] = static_cast<double>(n - vtl_count_byte_threads(task.data, n, 0, 2));
+    counts[5] = static_cast<double>(n - sum(blocks, vtl_count_byte_blocks(task.data, n, 0, size, blocks.data())));
+    // One value counted and one NA of each type: 4 in all.
+    const int32_t integers[] = {0, 5, INT32_MIN};
+    const double doubles[] = {0.0, -0.0, 2.5, R_NaN};
+    size_t integer_na = 0, double_na = 0;
+    const size_t typed = vtl_count_nonzero_int32(integers, 3, &integer_na) + vtl_count_nonzero_double(doubles, 4, &double_na);
+    counts[6] = static_cast<double>(typed + integer_na + double_na);
     for (int i = 0; i < task.n_names; i++) {
         *flags++ = vtl_backend_known(task.names[i]);
         *flags++ = vtl_backend_compiled(task.names[i]);
@@ -63,9 +80,9 @@ void run_workers(const worker_task &task, int workers, double *counts, int *flag
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; w++) {
         try {
-            threads.emplace_back(look_around, std::cref(task), counts + 3 * w, flags + rows * w, target + 2 * w);
+            threads.emplace_back(look_around, std::cref(task), counts + COUNTS * w, flags + rows * w, target + 2 * w);
         } catch (const std::system_error &) {
-            look_around(task, counts + 3 * w, flags + rows * w, target + 2 * w);
+            look_around(task, counts + COUNTS * w, flags + rows * w, target + 2 * w);
         }
     }
     for (std::thread &t : threads)
@@ -85,7 +102,7 @@ SEXP vd_call_in_workers(SEXP x, SEXP names, SEXP workers)
         Rf_error("x must be a raw vector and names a character vector");
     const int n_workers = Rf_asInteger(workers), n_names = Rf_length(names);
     SEXP result = Rf_protect(Rf_allocVector(VECSXP, 3));
-    SEXP counts = SET_VECTOR_ELT(result, 0, Rf_allocMatrix(REALSXP, 3, n_workers));
+    SEXP counts = SET_VECTOR_ELT(result, 0, Rf_allocMatrix(REALSXP, COUNTS, n_workers));
     SEXP flags = SET_VECTOR_ELT(result, 1, Rf_allocMatrix(LGLSXP, 4 * n_names + PROBES, n_workers));
     SEXP target = SET_VECTOR_ELT(result, 2, Rf_allocMatrix(STRSXP, 2, n_workers));
     const char **name_texts = reinterpret_cast<const char **>(R_alloc(n_names + 1, sizeof(char *)));
