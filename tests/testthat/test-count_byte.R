@@ -88,7 +88,7 @@ test_that("anything but one byte is refused, naming byte and what was given", {
     expect_error(count_byte(x, r[[1]]), r[[2]], label = deparse(r[[1]]))
     expect_error(count_byte_blocks(x, r[[1]], 4), r[[2]], label = deparse(r[[1]]))
   }
-  expect_error(count_byte(1:3, 1), "^x must be a raw vector\n")
+  expect_error(count_byte(1:3, 1), "^x must be a raw vector, not an integer vector$")
   expect_error(count_byte_blocks(x, 1, 0), "^size must be at least 1, not 0$")
   expect_error(count_byte(x, 1, to = 11), "^to must be at most length\\(x\\) = 10, not 11$")
 })
