@@ -37,7 +37,7 @@
 #' which(count_nonzero_file_blocks(path, 4096) > 0)
 #' unlink(path)
 count_nonzero_file <- function(path) {
-  .Call(RC_count_nonzero_file, expand_path(path))
+  .Call(RC_count_nonzero_file, path)
 }
 
 #' @rdname count_nonzero_file
@@ -49,11 +49,5 @@ count_nonzero_file <- function(path) {
 #'   `integer(0)`.
 #' @export
 count_nonzero_file_blocks <- function(path, size) {
-  .Call(RC_count_nonzero_file_blocks, expand_path(path), size)
-}
-
-# `~` expanded as R does it; anything but a string goes to the routine as it
-# is, to be refused there.
-expand_path <- function(path) {
-  if (is.character(path)) path.expand(path) else path
+  .Call(RC_count_nonzero_file_blocks, path, size)
 }

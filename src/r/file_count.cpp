@@ -7,6 +7,7 @@
 // destructor: the state is plain data.
 #include "r/routines.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "files/block_tally.h"
 #include "files/byte_file.h"
 #include "r/arguments.h"
+#include "r/file_names.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ constexpr size_t LEAST_BUFFER_BYTES = size_t{64} << 10;
 struct file_count {
     const char *shown_path; // in the native encoding, for messages
     byte_file file;
+    double offset; // bytes read so far
     uint8_t *buffer;
     size_t buffer_bytes;
     count_kernel kernel;
@@ -42,25 +45,6 @@ struct file_count {
 };
 
 enum { KEPT_BAR, KEPT_COUNTS, KEPT_SIZE };
-
-// The name R gave, in the encoding the system's calls take.
-const char *system_path(SEXP path)
-{
-    if (TYPEOF(path) == NILSXP)
-        Rf_error("path must be a single file name, not NULL");
-    if (TYPEOF(path) != STRSXP)
-        Rf_error("path must be a single file name, not a %s vector", Rf_type2char(TYPEOF(path)));
-    if (XLENGTH(path) != 1)
-        Rf_error("path must be a single file name, not a character vector of length %.0f",
-                 static_cast<double>(XLENGTH(path)));
-    if (STRING_ELT(path, 0) == R_NaString)
-        Rf_error("path must be a single file name, not NA");
-#ifdef _WIN32
-    return Rf_translateCharUTF8(STRING_ELT(path, 0));
-#else
-    return Rf_translateChar(STRING_ELT(path, 0));
-#endif
-}
 
 // Opens the file or refuses it, before any byte is read.
 void open_for_count(const char *path, file_count *count)
@@ -111,13 +95,50 @@ void count_chunk(file_count *count, size_t n)
 }
 
 // The progress bar, in bytes, for files that take more than one read; cli
-// shows it only once the count has lasted its usual delay.
+// shows it only once the count has lasted its usual delay. It does not end
+// itself on reaching the size at opening: a file that grows is read on.
 void start_progress(file_count *count)
 {
     if (count->file.size <= count->buffer_bytes)
         return;
-    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->file.size), nullptr));
+    SEXP config = PROTECT(Rf_allocVector(VECSXP, 1));
+    SET_VECTOR_ELT(config, 0, Rf_ScalarLogical(FALSE));
+    Rf_setAttrib(config, R_NamesSymbol, PROTECT(Rf_mkString("auto_terminate")));
+    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->file.size), config));
+    UNPROTECT(2);
     cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
+}
+
+// Past the size at opening the bar stays full: cli fails on more than full.
+void show_progress(const file_count *count)
+{
+    const double size = static_cast<double>(count->file.size);
+    if (CLI_SHOULD_TICK)
+        cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), count->offset < size ? count->offset : size);
+}
+
+// Fills n bytes of buffer from the file, fewer only at its end, which sets
+// *ended. A read that a signal cut short lets R see an interrupt first.
+size_t fill(file_count *count, uint8_t *buffer, size_t n, bool *ended)
+{
+    size_t filled = 0;
+    while (filled < n) {
+        int reason = 0;
+        const long long got = read_byte_file(&count->file, buffer + filled, n - filled, &reason);
+        if (got > 0) {
+            filled += static_cast<size_t>(got);
+        } else if (got == 0) {
+            *ended = true;
+            break;
+        } else if (reason == EINTR) {
+            R_CheckUserInterrupt();
+        } else {
+            Rf_error("cannot read '%s' after %.0f bytes: %s", count->shown_path,
+                     count->offset + static_cast<double>(filled), std::strerror(reason));
+        }
+    }
+    count->offset += static_cast<double>(filled);
+    return filled;
 }
 
 SEXP count_chunks(void *data)
@@ -131,21 +152,13 @@ SEXP count_chunks(void *data)
         SET_VECTOR_ELT(count->kept, KEPT_COUNTS,
                        Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(count->file.size, count->tally.size))));
     start_progress(count);
-    const SEXP bar = VECTOR_ELT(count->kept, KEPT_BAR);
-    double offset = 0;
-    for (;;) {
-        int reason = 0;
-        const long long got = read_byte_file(&count->file, count->buffer, count->buffer_bytes, &reason);
-        if (got < 0)
-            Rf_error("cannot read '%s' after %.0f bytes: %s", count->shown_path, offset, std::strerror(reason));
-        count_chunk(count, static_cast<size_t>(got));
-        offset += static_cast<double>(got);
-        if (static_cast<size_t>(got) < count->buffer_bytes)
-            return R_NilValue; // the end of the file
+    bool ended = false;
+    while (!ended) {
+        count_chunk(count, fill(count, count->buffer, count->buffer_bytes, &ended));
         R_CheckUserInterrupt();
-        if (CLI_SHOULD_TICK)
-            cli_progress_set(bar, offset);
+        show_progress(count);
     }
+    return R_NilValue;
 }
 
 // Runs on the way out, jump or not: the descriptor is closed first, so that
@@ -197,15 +210,21 @@ extern "C" {
 
 SEXP RC_count_nonzero_file(SEXP path)
 {
-    const char *opened = system_path(path);
-    return count_file(opened, Rf_translateChar(STRING_ELT(path, 0)), 0);
+    R_xlen_t n = 0;
+    const file_name *names = checked_file_names(path, false, &n);
+    SEXP counts = PROTECT(Rf_allocVector(REALSXP, n));
+    for (R_xlen_t i = 0; i < n; i++)
+        REAL(counts)[i] = REAL(count_file(names[i].opened, names[i].shown, 0))[0];
+    UNPROTECT(1);
+    return counts;
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size)
 {
-    const char *opened = system_path(path);
+    R_xlen_t n = 0;
+    const file_name *names = checked_file_names(path, true, &n);
     const size_t block = static_cast<size_t>(whole_number(size, "size", 1, INT_MAX, ".Machine$integer.max"));
-    return count_file(opened, Rf_translateChar(STRING_ELT(path, 0)), block);
+    return count_file(names[0].opened, names[0].shown, block);
 }
 
 } // extern "C"
