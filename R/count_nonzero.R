@@ -22,8 +22,6 @@
 #' count_nonzero(x) == sum(x != as.raw(0))
 #' count_nonzero(x, from = 1001, to = 2000) == sum(x[1001:2000] != as.raw(0))
 count_nonzero <- function(x, from = 1, to = length(x)) {
-  if (!is.raw(x)) refuse_not_raw(x, sys.call())
-  if (missing(from) && missing(to)) return(.Call(RC_count_nonzero, x))
   .Call(RC_count_nonzero_range, x, from, to)
 }
 
@@ -50,13 +48,5 @@ count_nonzero <- function(x, from = 1, to = length(x)) {
 #' buffer[c(5000, 200000)] <- as.raw(1)
 #' which(count_nonzero_blocks(buffer, 4096) > 0)
 count_nonzero_blocks <- function(x, size, from = 1, to = length(x)) {
-  if (!is.raw(x)) refuse_not_raw(x, sys.call())
   .Call(RC_count_nonzero_blocks, x, size, from, to)
-}
-
-# The routine's own refusal of a non-raw x, with a line naming what was given.
-refuse_not_raw <- function(x, user_call) {
-  call_routine(.Call(RC_count_nonzero, x), call = user_call, explain = function(message) {
-    sprintf("x is %s; as.raw() converts values 0 to 255", describe_value(x))
-  })
 }

@@ -121,8 +121,8 @@ int main(int argc, char **argv)
     // programmer writes first.
     std::vector<contender> contenders;
     for (const backend_entry &entry : backend_catalogue)
-        if (entry.kernel != nullptr && entry.cpu_supported())
-            contenders.push_back({entry.name, entry.kernel});
+        if (entry.kernels != nullptr && entry.cpu_supported())
+            contenders.push_back({entry.name, entry.kernels->count_nonzero});
     if (argc > 1)
         contenders.erase(std::remove_if(contenders.begin(), contenders.end(),
                                         [&](const contender &c) {

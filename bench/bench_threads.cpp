@@ -91,15 +91,15 @@ int main()
     std::printf("%u threads over 1 thread (parts of at least %zu MiB):\n", threads, MIN_PART_BYTES >> 20);
     for (size_t n : {size_t{4} << 10, size_t{1} << 20, size_t{8} << 20, size_t{16} << 20,
                      size_t{32} << 20, size_t{64} << 20, size_t{512} << 20}) {
-        compare("count", n, [=] { sink = count_threaded(buffer, n, 1); },
-                [=] { sink = count_threaded(buffer, n, threads); });
+        compare("count", n, [=] { sink = count_threaded(installed_nonzero_count(), buffer, n, 1); },
+                [=] { sink = count_threaded(installed_nonzero_count(), buffer, n, threads); });
     }
     std::printf("\nBlock map of 4 KiB blocks over the plain count, both on %u threads:\n", threads);
     const size_t block = 4096;
     for (size_t n : {size_t{1} << 20, size_t{64} << 20}) {
         std::vector<int> counts(block_count(n, block));
-        compare("blocks", n, [=] { sink = count_threaded(buffer, n, threads); },
-                [&] { count_blocks_threaded(buffer, n, block, threads, counts.data()); });
+        compare("blocks", n, [=] { sink = count_threaded(installed_nonzero_count(), buffer, n, threads); },
+                [&] { count_blocks_threaded(installed_nonzero_count(), buffer, n, block, threads, counts.data()); });
     }
     std::free(buffer);
     return 0;

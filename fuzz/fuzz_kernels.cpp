@@ -1,4 +1,4 @@
-// Differential fuzzing: every kernel of the catalogue that this processor
+// Differential fuzzing: every kernel of every backend that this processor
 // runs must agree with a plain byte loop on a buffer, length and start offset
 // drawn from the input, with the buffer ending flush against a PROT_NONE page.
 #include <cstdio>
@@ -12,13 +12,29 @@ namespace {
 
 constexpr size_t BUFFER_PAGES = 2;
 
-// The oracle is the harness's own loop, not a kernel of the library.
-size_t reference_count(const uint8_t *data, size_t n)
+// The oracles are the harness's own loops, not kernels of the library.
+struct reference_counts {
+    size_t nonzero, byte, line_ends;
+};
+
+reference_counts reference_count(const uint8_t *data, size_t n, uint8_t byte)
 {
-    size_t count = 0;
-    for (size_t i = 0; i < n; i++)
-        count += data[i] != 0;
-    return count;
+    reference_counts counts = {};
+    for (size_t i = 0; i < n; i++) {
+        counts.nonzero += data[i] != 0;
+        counts.byte += data[i] == byte;
+        counts.line_ends += data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
+    }
+    return counts;
+}
+
+void check(const char *job, const char *backend, size_t got, size_t expected, size_t n, size_t offset)
+{
+    if (got == expected)
+        return;
+    std::fprintf(stderr, "%s of %s counted %zu, expected %zu, n %zu, offset %zu\n", job, backend, got, expected, n,
+                 offset);
+    std::abort();
 }
 
 // The compiled entries this processor runs, probed once: CPUID is slow in a
@@ -32,7 +48,7 @@ runnable_kernels find_runnable_kernels(void)
 {
     runnable_kernels found = {};
     for (const backend_entry &entry : backend_catalogue)
-        if (entry.kernel != nullptr && entry.cpu_supported())
+        if (entry.kernels != nullptr && entry.cpu_supported())
             found.entries[found.count++] = &entry;
     return found;
 }
@@ -55,15 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     const size_t offset = length == 0 ? 0 : input[0] % (length + 1);
     const uint8_t *data = buffer + offset;
     const size_t n = length - offset;
-    const size_t expected = reference_count(data, n);
+    // A byte the buffer holds, so that its count is rarely 0.
+    const uint8_t byte = n > 0 ? data[n / 2] : input[0];
+    const reference_counts expected = reference_count(data, n, byte);
     for (int i = 0; i < runnable.count; i++) {
         const backend_entry &entry = *runnable.entries[i];
-        const size_t got = entry.kernel(data, n);
-        if (got != expected) {
-            std::fprintf(stderr, "%s counted %zu, expected %zu, n %zu, offset %zu\n", entry.name,
-                         got, expected, n, offset);
-            std::abort();
-        }
+        check("count_nonzero", entry.name, entry.kernels->count_nonzero(data, n), expected.nonzero, n, offset);
+        check("count_byte", entry.name, entry.kernels->count_byte(data, n, byte), expected.byte, n, offset);
+        check("count_line_ends", entry.name, entry.kernels->count_line_ends(data, n), expected.line_ends, n, offset);
     }
     return 0;
 }

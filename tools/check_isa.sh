@@ -59,18 +59,21 @@ refuse() { # function, description, pattern
   if in_function "$1" | grep -Eq "$3"; then fail "$1 uses $2"; fi
 }
 
-[ -n "$(in_function count_nonzero_sse2)" ] || fail "no count_nonzero_sse2 in $lib"
-expect count_nonzero_sse2 "PCMPEQB" ' pcmpeqb '
-expect count_nonzero_sse2 "PMOVMSKB" ' pmovmskb '
-refuse count_nonzero_sse2 "POPCNT" ' popcnt '
-expect count_nonzero_sse41 "PTEST" ' ptest '
-refuse count_nonzero_sse41 "POPCNT" ' popcnt '
-expect count_nonzero_avx2 "256-bit VPCMPEQB" ' vpcmpeqb .*%ymm'
-expect count_nonzero_avx2 "VPMOVMSKB" ' vpmovmskb '
-expect count_nonzero_avx2 "POPCNT" ' popcnt '
-expect count_nonzero_avx512 "VPCMPEQB into an opmask register" ' vpcmpeqb .*,%k[0-7]$'
-expect count_nonzero_avx512 "KMOVQ" ' kmovq '
-expect count_nonzero_avx512 "POPCNT" ' popcnt '
+# Every job of a backend is compiled for the backend's instruction set.
+for job in nonzero byte line_ends; do
+  [ -n "$(in_function count_${job}_sse2)" ] || fail "no count_${job}_sse2 in $lib"
+  expect count_${job}_sse2 "PCMPEQB" ' pcmpeqb '
+  expect count_${job}_sse2 "PMOVMSKB" ' pmovmskb '
+  refuse count_${job}_sse2 "POPCNT" ' popcnt '
+  expect count_${job}_sse41 "PTEST" ' ptest '
+  refuse count_${job}_sse41 "POPCNT" ' popcnt '
+  expect count_${job}_avx2 "256-bit VPCMPEQB" ' vpcmpeqb .*%ymm'
+  expect count_${job}_avx2 "VPMOVMSKB" ' vpmovmskb '
+  expect count_${job}_avx2 "POPCNT" ' popcnt '
+  expect count_${job}_avx512 "VPCMPEQB into an opmask register" ' vpcmpeqb .*,%k[0-7]$'
+  expect count_${job}_avx512 "KMOVQ" ' kmovq '
+  expect count_${job}_avx512 "POPCNT" ' popcnt '
+done
 
 # The functions to judge: all of them, or those the objects define.
 if [ $# -gt 0 ]; then
@@ -83,7 +86,7 @@ fi
 
 # XGETBV is allowed in the probe that runs it only after seeing OSXSAVE.
 outside=$(judged <"$listing" | grep -E "$beyond" |
-  grep -Ev '^count_nonzero_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
+  grep -Ev '^count_(nonzero|byte|line_ends)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
   grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' || true)
 if [ -n "$outside" ]; then
   fail "instructions beyond baseline x86-64 outside the SSE4.1, AVX2 and AVX-512 kernels:"

@@ -9,7 +9,7 @@
  * functions.
  *
  * Threads. Counting (vtl_count_nonzero, vtl_count_nonzero_threads,
- * vtl_count_nonzero_blocks), the catalogue and probe queries and
+ * vtl_count_nonzero_blocks and their vtl_count_byte twins), the catalogue and probe queries and
  * vtl_init_dispatch are safe from any thread: a count reads the installed
  * kernel with one atomic load and takes no lock, and sees either the kernel
  * before a concurrent vtl_set_backend or the one after. vtl_set_backend
@@ -125,6 +125,16 @@ VTL_FUNCTION(size_t, vtl_count_nonzero_threads, (const uint8_t *data, size_t n, 
              (data, n, threads))
 VTL_FUNCTION(size_t, vtl_count_nonzero_blocks,
              (const uint8_t *data, size_t n, size_t size, size_t *counts), (data, n, size, counts))
+
+/* The bytes equal to `byte`: on the calling thread, on up to `threads`
+ * threads (0: Vantrel's setting), and per block of `size` bytes, as the
+ * non-zero counts above. */
+VTL_FUNCTION(size_t, vtl_count_byte, (const uint8_t *data, size_t n, uint8_t byte), (data, n, byte))
+VTL_FUNCTION(size_t, vtl_count_byte_threads, (const uint8_t *data, size_t n, uint8_t byte, unsigned threads),
+             (data, n, byte, threads))
+VTL_FUNCTION(size_t, vtl_count_byte_blocks,
+             (const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts),
+             (data, n, byte, size, counts))
 VTL_VOID_FUNCTION(vtl_set_backend, (const char *name), (name))
 #if defined(VTL_BUILDING)
 VTL_VOID_FUNCTION(vtl_init_dispatch, (void), ())
@@ -148,6 +158,9 @@ static inline void vtl_init_dispatch(void)
     vtl_resolve_vtl_count_nonzero();
     vtl_resolve_vtl_count_nonzero_threads();
     vtl_resolve_vtl_count_nonzero_blocks();
+    vtl_resolve_vtl_count_byte();
+    vtl_resolve_vtl_count_byte_threads();
+    vtl_resolve_vtl_count_byte_blocks();
     if (target == NULL)
         target = VTL_LOOKUP(vtl_init_dispatch, void, (void));
     target();

@@ -36,12 +36,12 @@ int name_passes(const char *name, backend_filter filter)
 
 // constexpr, so the checks below can read the rows while compiling.
 constexpr backend_entry backend_catalogue[BACKEND_COUNT] = {
-    {"scalar", count_nonzero_scalar, always_supported, nullptr},
-    {"sse2", X86_ONLY(count_nonzero_sse2), vtl_cpu_has_sse2, X86_ONLY(&simde_native_sse2)},
-    {"sse41", X86_ONLY(count_nonzero_sse41), vtl_cpu_has_sse41, X86_ONLY(&simde_native_sse41)},
-    {"avx2", X86_ONLY(count_nonzero_avx2), vtl_cpu_has_avx2, X86_ONLY(&simde_native_avx2)},
-    {"avx512", X86_ONLY(count_nonzero_avx512), vtl_cpu_has_avx512, X86_ONLY(&simde_native_avx512)},
-    {"neon", AARCH64_ONLY(count_nonzero_neon), vtl_cpu_has_neon, AARCH64_ONLY(&simde_native_neon)},
+    {"scalar", &kernels_scalar, always_supported, nullptr},
+    {"sse2", X86_ONLY(&kernels_sse2), vtl_cpu_has_sse2, X86_ONLY(&simde_native_sse2)},
+    {"sse41", X86_ONLY(&kernels_sse41), vtl_cpu_has_sse41, X86_ONLY(&simde_native_sse41)},
+    {"avx2", X86_ONLY(&kernels_avx2), vtl_cpu_has_avx2, X86_ONLY(&simde_native_avx2)},
+    {"avx512", X86_ONLY(&kernels_avx512), vtl_cpu_has_avx512, X86_ONLY(&simde_native_avx512)},
+    {"neon", AARCH64_ONLY(&kernels_neon), vtl_cpu_has_neon, AARCH64_ONLY(&simde_native_neon)},
 };
 
 constexpr const char *backend_preference[BACKEND_COUNT] = {"avx512", "avx2", "sse41",
@@ -101,11 +101,11 @@ int backend_passes(const backend_entry &entry, backend_filter filter)
 {
     switch (filter) {
     case BACKEND_COMPILED:
-        return entry.kernel != nullptr;
+        return entry.kernels != nullptr;
     case BACKEND_CPU_SUPPORTED:
         return entry.cpu_supported() != 0;
     case BACKEND_AVAILABLE:
-        return entry.kernel != nullptr && entry.cpu_supported() != 0;
+        return entry.kernels != nullptr && entry.cpu_supported() != 0;
     case BACKEND_SIMDE_NATIVE:
         return entry.simde_native != nullptr && *entry.simde_native != 0;
     }

@@ -1,4 +1,4 @@
-// The backend catalogue: every backend name with its kernel (null when this
+// The backend catalogue: every backend name with its kernels (null when this
 // build has none), the probe that says whether the processor runs it, and
 // whether SIMDe compiled that kernel to native instructions (null: no
 // vector code).
@@ -9,7 +9,7 @@
 
 struct backend_entry {
     const char *name;
-    count_kernel kernel;
+    const kernel_set *kernels;
     int (*cpu_supported)(void);
     const int *simde_native;
 };

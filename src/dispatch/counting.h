@@ -9,37 +9,78 @@
 #include "dispatch/dispatch.h"
 #include "dispatch/parts.h"
 
+// One job's kernel with what it needs beyond the bytes, as every count over
+// parts and blocks takes it: count(data, n).
+struct nonzero_count {
+    count_kernel kernel;
+    size_t operator()(const uint8_t *data, size_t n) const { return kernel(data, n); }
+};
+
+struct byte_count {
+    byte_kernel kernel;
+    uint8_t byte;
+    size_t operator()(const uint8_t *data, size_t n) const { return kernel(data, n, byte); }
+};
+
+// The installed kernel of each job, read once for the whole count.
+inline nonzero_count installed_nonzero_count(void)
+{
+    return {installed_kernels().count_nonzero};
+}
+
+inline byte_count installed_byte_count(uint8_t byte)
+{
+    return {installed_kernels().count_byte, byte};
+}
+
 // How many blocks of `size` bytes cover n bytes, the last one possibly short.
 inline size_t block_count(size_t n, size_t size)
 {
     return n / size + (n % size != 0);
 }
 
-// The non-zero count of each block of `size` (> 0) bytes of [data, data+n)
-// into counts[0 .. block_count(n, size)), by one kernel.
-template <typename Count>
-void count_blocks_by(count_kernel kernel, const uint8_t *data, size_t n, size_t size, Count *counts)
+// The count of each block of `size` (> 0) bytes of [data, data+n) into
+// counts[0 .. block_count(n, size)).
+template <typename Counter, typename Count>
+void count_blocks_by(const Counter &count, const uint8_t *data, size_t n, size_t size, Count *counts)
 {
     for (size_t block = 0; n > 0; block++) {
         const size_t length = n < size ? n : size;
-        counts[block] = static_cast<Count>(kernel(data, length));
+        counts[block] = static_cast<Count>(count(data, length));
         data += length;
         n -= length;
     }
 }
 
-// The same on up to `threads` threads, each on whole blocks: one kernel for
-// the whole count, even if the backend changes meanwhile.
-template <typename Count>
-void count_blocks_threaded(const uint8_t *data, size_t n, size_t size, unsigned threads, Count *counts)
+// The same on up to `threads` threads, each on whole blocks.
+template <typename Counter, typename Count>
+void count_blocks_threaded(const Counter &count, const uint8_t *data, size_t n, size_t size, unsigned threads,
+                           Count *counts)
 {
-    const count_kernel kernel = installed_kernel();
-    run_in_parts(n, size, part_count(n, threads), [=](unsigned, size_t begin, size_t end) {
-        count_blocks_by(kernel, data + begin, end - begin, size, counts + begin / size);
+    run_in_parts(n, size, part_count(n, threads), [=, &count](unsigned, size_t begin, size_t end) {
+        count_blocks_by(count, data + begin, end - begin, size, counts + begin / size);
     });
 }
 
-// The non-zero bytes of [data, data+n) on up to `threads` threads.
-size_t count_threaded(const uint8_t *data, size_t n, unsigned threads);
+// Parts start on cache-line boundaries of the count, so no two threads
+// share a line of the buffer.
+enum : size_t { PART_UNIT = 64 };
+
+// The count of [data, data+n) on up to `threads` threads.
+template <typename Counter>
+size_t count_threaded(const Counter &count, const uint8_t *data, size_t n, unsigned threads)
+{
+    const unsigned parts = part_count(n, threads);
+    if (parts == 1)
+        return count(data, n);
+    size_t counts[MAX_THREADS] = {};
+    run_in_parts(n, PART_UNIT, parts, [=, &count, &counts](unsigned part, size_t begin, size_t end) {
+        counts[part] = count(data + begin, end - begin);
+    });
+    size_t total = 0;
+    for (unsigned part = 0; part < parts; part++)
+        total += counts[part];
+    return total;
+}
 
 #endif

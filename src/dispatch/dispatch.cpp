@@ -1,8 +1,9 @@
-// The one process-wide backend choice and the kernel pointer every count
-// runs through. Counting reads the pointer with one relaxed atomic load (a
-// plain load on x86-64 and AArch64); every write of the state happens under
-// one lock, so two first counts that race make one selection, and a counter
-// sees either the old kernel or the new one.
+// The one process-wide backend choice and the pointer to the kernel set
+// every count runs through. Counting reads the pointer with one relaxed
+// atomic load (a plain load on x86-64 and AArch64); every write of the
+// state happens under one lock, so two first counts that race make one
+// selection, and a counter sees either the old set or the new one, never
+// kernels of both.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,7 +14,7 @@
 #include "dispatch/dispatch.h"
 #include "vantrel.h"
 
-std::atomic<count_kernel> count_impl{nullptr};
+std::atomic<const kernel_set *> installed_set{nullptr};
 
 namespace {
 
@@ -31,7 +32,7 @@ void install(const backend_entry &entry, const char *request)
     if (request != nullptr)
         std::snprintf(requested_backend_buf, sizeof requested_backend_buf, "%s", request);
     std::snprintf(selected_backend_buf, sizeof selected_backend_buf, "%s", entry.name);
-    count_impl.store(entry.kernel, std::memory_order_release);
+    installed_set.store(entry.kernels, std::memory_order_release);
 }
 
 const backend_entry &best_backend(void)
@@ -45,30 +46,30 @@ const backend_entry &best_backend(void)
 
 // Before the first selection the request already reads "auto", so the
 // first use leaves it alone and a concurrent reader of it sees no write.
-count_kernel select_on_first_use(void)
+const kernel_set &select_on_first_use(void)
 {
     const std::lock_guard<std::mutex> hold(selection_lock);
-    count_kernel kernel = count_impl.load(std::memory_order_acquire);
-    if (kernel == nullptr) {
+    const kernel_set *kernels = installed_set.load(std::memory_order_acquire);
+    if (kernels == nullptr) {
         install(best_backend(), nullptr);
-        kernel = count_impl.load(std::memory_order_relaxed);
+        kernels = installed_set.load(std::memory_order_relaxed);
     }
-    return kernel;
+    return *kernels;
 }
 
 } // namespace
 
-count_kernel installed_kernel(void)
+const kernel_set &installed_kernels(void)
 {
-    const count_kernel kernel = count_impl.load(std::memory_order_relaxed);
-    return kernel != nullptr ? kernel : select_on_first_use();
+    const kernel_set *kernels = installed_set.load(std::memory_order_relaxed);
+    return kernels != nullptr ? *kernels : select_on_first_use();
 }
 
 extern "C" {
 
 size_t vtl_count_nonzero(const uint8_t *data, size_t n)
 {
-    return installed_kernel()(data, n);
+    return installed_kernels().count_nonzero(data, n);
 }
 
 // Every check comes before the lock and the first write, so a refusal
@@ -89,7 +90,7 @@ void vtl_set_backend(const char *name)
     if (!vtl_backend_cpu_supported(name))
         Rf_error("SIMD backend '%s' is not supported on this CPU/runtime", name);
     const backend_entry *entry = find_backend(name);
-    if (entry == nullptr || entry->kernel == nullptr)
+    if (entry == nullptr || entry->kernels == nullptr)
         Rf_error("internal error: no function pointer for backend '%s'", name);
     const std::lock_guard<std::mutex> hold(selection_lock);
     install(*entry, entry->name);
@@ -99,7 +100,7 @@ void vtl_set_backend(const char *name)
 // the selection wrote.
 void vtl_init_dispatch(void)
 {
-    if (count_impl.load(std::memory_order_acquire) == nullptr)
+    if (installed_set.load(std::memory_order_acquire) == nullptr)
         select_on_first_use();
 }
 

@@ -1,7 +1,7 @@
-// The kernel pointer behind every count. Null until the first selection, so
+// The kernel set behind every count. Null until the first selection, so
 // that counting reads it with one atomic load and selects only when it finds
 // nothing installed. Visible to the native tests so they can tell which
-// kernel is installed, not only which name is reported.
+// kernels are installed, not only which name is reported.
 #ifndef VANTREL_DISPATCH_H
 #define VANTREL_DISPATCH_H
 
@@ -9,10 +9,12 @@
 
 #include "kernels/kernels.h"
 
-extern std::atomic<count_kernel> count_impl;
+extern std::atomic<const kernel_set *> installed_set;
 
-// The installed kernel, selected automatically on first use. Safe from any
-// thread: a worker is handed this pointer and nothing else of the state.
-count_kernel installed_kernel(void);
+// The installed kernels, selected automatically on first use. Safe from any
+// thread: a worker is handed these pointers and nothing else of the state.
+// A count reads them once, so a concurrent selection cannot mix two
+// backends inside it.
+const kernel_set &installed_kernels(void);
 
 #endif

@@ -1,4 +1,5 @@
-// AVX2 kernel: 32-byte blocks, VPCMPEQB against zero, VPMOVMSKB, POPCNT.
+// AVX2 kernels: 32-byte blocks, VPCMPEQB against the byte looked for,
+// VPMOVMSKB, POPCNT.
 #include "kernels/kernel_target.h"
 
 #if defined(VTL_X86_64)
@@ -17,39 +18,46 @@ struct avx2_blocks : block_kernel<avx2_blocks> {
     // the read against 0.33 at 32 KiB), where AVX-512 gains nothing from
     // sixteen.
     enum : size_t { BLOCK = 32, UNROLL = 16 };
+    typedef simde__m256i vector;
 
-    // Bit i set when byte i of the block at p is zero.
-    static uint64_t zero_mask(const uint8_t *p)
+    static vector broadcast(uint8_t byte)
     {
-        const simde__m256i block = simde_mm256_loadu_si256(reinterpret_cast<const simde__m256i *>(p));
-        const simde__m256i equal = simde_mm256_cmpeq_epi8(block, simde_mm256_setzero_si256());
-        return static_cast<uint32_t>(simde_mm256_movemask_epi8(equal));
+        return simde_mm256_set1_epi8(static_cast<char>(byte));
     }
 
-    static uint64_t count_zero_block(const uint8_t *p)
+    static vector load(const uint8_t *p)
     {
-        return __builtin_popcountll(zero_mask(p));
+        return simde_mm256_loadu_si256(reinterpret_cast<const simde__m256i *>(p));
+    }
+
+    static uint64_t equal_mask(vector block, vector needle)
+    {
+        return static_cast<uint32_t>(simde_mm256_movemask_epi8(simde_mm256_cmpeq_epi8(block, needle)));
+    }
+
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
+    {
+        return __builtin_popcountll(job.mask(p));
     }
 
     // Two masks share one 64-bit POPCNT.
-    static uint64_t count_zero_step(const uint8_t *p, partial &)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_step(const Job &job, const uint8_t *p, partial &)
     {
-        uint64_t zeros = 0;
+        uint64_t matches = 0;
         VTL_UNROLLED
         for (size_t i = 0; i < UNROLL; i += 2) {
-            const uint64_t pair = zero_mask(p + i * BLOCK) | zero_mask(p + (i + 1) * BLOCK) << 32;
-            zeros += __builtin_popcountll(pair);
+            const uint64_t pair = job.mask(p + i * BLOCK) | job.mask(p + (i + 1) * BLOCK) << 32;
+            matches += __builtin_popcountll(pair);
         }
-        return zeros;
+        return matches;
     }
 };
 
 } // namespace
 
-size_t count_nonzero_avx2(const uint8_t *data, size_t n)
-{
-    return count_nonzero_blocks<avx2_blocks>(data, n);
-}
+VTL_DEFINE_KERNELS(avx2, avx2_blocks);
 
 VTL_TARGET_END
 #endif

@@ -1,5 +1,5 @@
-// AVX-512BW kernel: 64-byte blocks, VPCMPEQB against zero straight into an
-// opmask register, KMOVQ, POPCNT.
+// AVX-512BW kernels: 64-byte blocks, VPCMPEQB against the byte looked for
+// straight into an opmask register, KMOVQ, POPCNT.
 #include "kernels/kernel_target.h"
 
 #if defined(VTL_X86_64)
@@ -19,21 +19,33 @@ struct avx512_blocks : block_kernel<avx512_blocks> {
     // memory system streaming. Nearer or denser hints, and hints on buffers
     // that the caches still hold in part, measured slower.
     enum : size_t { PREFETCH_AHEAD = 4096, PREFETCH_FROM = 64u << 20 };
+    typedef simde__m512i vector;
 
-    static uint64_t count_zero_block(const uint8_t *p)
+    static vector broadcast(uint8_t byte)
     {
-        const simde__m512i block = simde_mm512_loadu_si512(p);
-        const uint64_t zero_mask = simde_mm512_cmpeq_epi8_mask(block, simde_mm512_setzero_si512());
-        return __builtin_popcountll(zero_mask);
+        return simde_mm512_set1_epi8(static_cast<char>(byte));
+    }
+
+    static vector load(const uint8_t *p)
+    {
+        return simde_mm512_loadu_si512(p);
+    }
+
+    static uint64_t equal_mask(vector block, vector needle)
+    {
+        return simde_mm512_cmpeq_epi8_mask(block, needle);
+    }
+
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
+    {
+        return __builtin_popcountll(job.mask(p));
     }
 };
 
 } // namespace
 
-size_t count_nonzero_avx512(const uint8_t *data, size_t n)
-{
-    return count_nonzero_blocks<avx512_blocks>(data, n);
-}
+VTL_DEFINE_KERNELS(avx512, avx512_blocks);
 
 VTL_TARGET_END
 #endif

@@ -1,20 +1,29 @@
-// The loop every vector kernel runs, written once: UNROLL blocks per step,
-// then the whole blocks left, then the tail byte by byte, with the zeros of
-// all whole blocks subtracted once at the end (see kernels.h).
+// The loop every vector kernel runs, written once for every job: UNROLL
+// blocks per step, then the whole blocks left, then the tail byte by byte.
 //
 // A kernel includes this inside its own target region, after SIMDe, and
-// hands count_nonzero_blocks a description K of its blocks:
+// describes its blocks by a type K:
 //   K::BLOCK, K::UNROLL         block width in bytes, blocks per step
-//   K::count_zero_block(p)      zero bytes of the block at p
+//   K::vector                   one block in a register
+//   K::broadcast(byte)          a vector of that byte in every lane
+//   K::load(p)                  the block at p, unaligned
+//   K::equal_mask(v, needle)    the mask of the lanes of v equal to needle:
+//                               K::MASK_BITS bits per byte, all set or clear
+//   K::count_block(job, p)      the matches of job in the block at p
 // and, where block_kernel's defaults do not fit:
-//   K::partial                  zero bits a step may leave uncounted
-//   K::count_zero_step(p, s)    zero bytes of the UNROLL blocks at p, as far
+//   K::partial                  match bits a step may leave uncounted
+//   K::count_step(job, p, s)    the matches of the UNROLL blocks at p, as far
 //                               as they carry out of s
-//   K::count_zero_rest(p, b, s) zero bytes of the b < UNROLL blocks at p,
+//   K::count_rest(job, p, b, s) the matches of the b < UNROLL blocks at p,
 //                               and all that s still holds
 //   K::PREFETCH_FROM, K::PREFETCH_AHEAD
 //                               from which size on a step hints the memory
 //                               PREFETCH_AHEAD bytes on; 0: never
+//
+// A job says which bytes match, from the kernel's own compares: job.mask(p)
+// is the match mask of the block at p, job.matches_zero whether an all-zero
+// block matches in every byte (or in none), and Job::LOOKAHEAD how many
+// bytes past a block the mask reads.
 //
 // Everything here has internal linkage (an unnamed namespace), and the
 // templates are instantiated by each kernel for its own description. Each
@@ -29,39 +38,77 @@
 
 namespace {
 
+// The bytes equal to one value; the non-zero count is what the zeros leave.
+template <typename K>
+struct equal_to {
+    enum : size_t { LOOKAHEAD = 0 };
+    typename K::vector needle;
+    bool matches_zero;
+
+    explicit equal_to(uint8_t byte) : needle(K::broadcast(byte)), matches_zero(byte == 0) {}
+
+    VTL_ALWAYS_INLINE uint64_t mask(const uint8_t *p) const
+    {
+        return K::equal_mask(K::load(p), needle);
+    }
+};
+
+// The line ends: LF, or CR where the next byte is not LF. That next byte
+// may be the first of the following block, hence one byte of lookahead.
+template <typename K>
+struct line_end {
+    enum : size_t { LOOKAHEAD = 1 };
+    typename K::vector lf, cr;
+    bool matches_zero;
+
+    line_end() : lf(K::broadcast('\n')), cr(K::broadcast('\r')), matches_zero(false) {}
+
+    VTL_ALWAYS_INLINE uint64_t mask(const uint8_t *p) const
+    {
+        const typename K::vector block = K::load(p);
+        const uint64_t lone_cr = K::equal_mask(block, cr) & ~K::equal_mask(K::load(p + 1), lf);
+        return K::equal_mask(block, lf) | lone_cr;
+    }
+};
+
 // What a description need not say: nothing carried from step to step, no
 // prefetch, and steps and rest counted block by block.
 template <typename K>
 struct block_kernel {
     struct partial {};
-    enum : size_t { PREFETCH_FROM = 0, PREFETCH_AHEAD = 0 };
+    enum : size_t { PREFETCH_FROM = 0, PREFETCH_AHEAD = 0, MASK_BITS = 1 };
 
-    static uint64_t count_zero_step(const uint8_t *p, partial &)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_step(const Job &job, const uint8_t *p, partial &)
     {
-        uint64_t zeros = 0;
+        uint64_t matches = 0;
         VTL_UNROLLED
         for (size_t i = 0; i < K::UNROLL; i++)
-            zeros += K::count_zero_block(p + i * K::BLOCK);
-        return zeros;
+            matches += K::count_block(job, p + i * K::BLOCK);
+        return matches;
     }
 
-    static uint64_t count_zero_rest(const uint8_t *p, size_t blocks, partial &)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_rest(const Job &job, const uint8_t *p, size_t blocks, partial &)
     {
-        uint64_t zeros = 0;
+        uint64_t matches = 0;
         for (size_t i = 0; i < blocks; i++)
-            zeros += K::count_zero_block(p + i * K::BLOCK);
-        return zeros;
+            matches += K::count_block(job, p + i * K::BLOCK);
+        return matches;
     }
 };
 
-// Inlined so that the kernel's exported function holds the whole loop: the
-// instruction check looks for wide code under the kernels' names only.
-template <typename K>
-VTL_ALWAYS_INLINE inline size_t count_nonzero_blocks(const uint8_t *data, size_t n)
+// The matches of job in the whole blocks of [data, data+n), each block's
+// lookahead inside the buffer; *end receives where they stop. Inlined so
+// that the kernel's exported function holds the whole loop: the instruction
+// check looks for wide code under the kernels' names only.
+template <typename K, typename Job>
+VTL_ALWAYS_INLINE inline size_t count_in_blocks(const Job &job, const uint8_t *data, size_t n, size_t *end)
 {
     constexpr size_t STEP = K::UNROLL * K::BLOCK;
+    n = n > Job::LOOKAHEAD ? n - Job::LOOKAHEAD : 0;
     typename K::partial partial = {};
-    uint64_t zeros = 0;
+    uint64_t matches = 0;
     size_t offset = 0;
     // Non-temporal hints (the data is read once); they stop PREFETCH_AHEAD
     // short of the end, so none names memory past it.
@@ -69,16 +116,56 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_blocks(const uint8_t *data, size_t
         if (n >= K::PREFETCH_FROM)
             for (; offset + K::PREFETCH_AHEAD + STEP <= n; offset += STEP) {
                 __builtin_prefetch(data + offset + K::PREFETCH_AHEAD, 0, 0);
-                zeros += K::count_zero_step(data + offset, partial);
+                matches += K::count_step(job, data + offset, partial);
             }
     for (; offset + STEP <= n; offset += STEP)
-        zeros += K::count_zero_step(data + offset, partial);
+        matches += K::count_step(job, data + offset, partial);
     const size_t blocks = (n - offset) / K::BLOCK;
-    zeros += K::count_zero_rest(data + offset, blocks, partial);
-    offset += blocks * K::BLOCK;
-    return offset - zeros + count_nonzero_bytes(data + offset, n - offset);
+    matches += K::count_rest(job, data + offset, blocks, partial);
+    *end = offset + blocks * K::BLOCK;
+    return matches;
+}
+
+// The three jobs of a kernel set, as its exported functions call them.
+template <typename K>
+VTL_ALWAYS_INLINE inline size_t count_equal(const uint8_t *data, size_t n, uint8_t byte)
+{
+    size_t end = 0;
+    const size_t matches = count_in_blocks<K>(equal_to<K>(byte), data, n, &end);
+    return matches + count_equal_bytes(data + end, n - end, byte);
+}
+
+template <typename K>
+VTL_ALWAYS_INLINE inline size_t count_nonzero(const uint8_t *data, size_t n)
+{
+    return n - count_equal<K>(data, n, 0);
+}
+
+template <typename K>
+VTL_ALWAYS_INLINE inline size_t count_line_ends(const uint8_t *data, size_t n)
+{
+    size_t end = 0;
+    const size_t matches = count_in_blocks<K>(line_end<K>(), data, n, &end);
+    return matches + count_line_end_bytes(data + end, n - end);
 }
 
 } // namespace
+
+// The exported kernels of one backend, with its set: each is the shared
+// loop for the backend's block description.
+#define VTL_DEFINE_KERNELS(isa, K)                                   \
+    size_t count_nonzero_##isa(const uint8_t *data, size_t n)        \
+    {                                                                \
+        return count_nonzero<K>(data, n);                            \
+    }                                                                \
+    size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte) \
+    {                                                                \
+        return count_equal<K>(data, n, byte);                        \
+    }                                                                \
+    size_t count_line_ends_##isa(const uint8_t *data, size_t n)      \
+    {                                                                \
+        return count_line_ends<K>(data, n);                          \
+    }                                                                \
+    VTL_DEFINE_KERNEL_SET(isa)
 
 #endif

@@ -1,14 +1,13 @@
-// The counting kernels: one per instruction set, all with the same contract.
-// Each returns how many of the n bytes at data are not zero; data may be
-// null when n is 0, needs no alignment, and is only read within [data, data+n).
+// The counting kernels: one set per instruction set, every set with the same
+// contracts. data may be null when n is 0, needs no alignment, and is only
+// read within [data, data+n).
 //
 // The vector kernels share one shape. BLOCK is their block width W: the
-// bytes one compare with zero covers. Each compares W bytes with zero, takes
-// the mask of the zero bytes and counts its bits; a block then adds W minus
-// that count. They take UNROLL blocks per step of the main loop, then single
-// blocks (the 16-byte kernels first take what is left of a step by pairs of
-// mask words), then the tail byte by byte, and subtract the zeros of all
-// whole blocks once at the end. block_loop.h writes that loop once.
+// bytes one compare covers. Each compares W bytes with the byte it looks
+// for, takes the mask of the bytes that match and counts its bits. They take
+// UNROLL blocks per step of the main loop, then single blocks (the 16-byte
+// kernels first take what is left of a step by pairs of mask words), then
+// the tail byte by byte. block_loop.h writes that loop once for every job.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 
@@ -17,15 +16,37 @@
 
 #include "platform.h"
 
+// The bytes of [data, data+n) that are not zero.
 typedef size_t (*count_kernel)(const uint8_t *data, size_t n);
+// The bytes of [data, data+n) equal to byte.
+typedef size_t (*byte_kernel)(const uint8_t *data, size_t n, uint8_t byte);
+// The line ends of [data, data+n): every LF, and every CR that no LF follows
+// inside the buffer. A CR as the last byte counts, so a caller that counts
+// in pieces takes one end off where a piece ends in CR and the next one
+// starts with LF.
+typedef size_t (*line_end_kernel)(const uint8_t *data, size_t n);
+
+// Every job of one backend. A selection installs one set, so that no count
+// can mix the kernels of two backends.
+struct kernel_set {
+    count_kernel count_nonzero;
+    byte_kernel count_byte;
+    line_end_kernel count_line_ends;
+};
+
+#define VTL_DECLARE_KERNELS(isa)                                           \
+    size_t count_nonzero_##isa(const uint8_t *data, size_t n);             \
+    size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte);  \
+    size_t count_line_ends_##isa(const uint8_t *data, size_t n);           \
+    extern const kernel_set kernels_##isa
 
 extern "C" {
-size_t count_nonzero_scalar(const uint8_t *data, size_t n);
+VTL_DECLARE_KERNELS(scalar);
 #if defined(VTL_X86_64)
-size_t count_nonzero_sse2(const uint8_t *data, size_t n);
-size_t count_nonzero_sse41(const uint8_t *data, size_t n);
-size_t count_nonzero_avx2(const uint8_t *data, size_t n);
-size_t count_nonzero_avx512(const uint8_t *data, size_t n);
+VTL_DECLARE_KERNELS(sse2);
+VTL_DECLARE_KERNELS(sse41);
+VTL_DECLARE_KERNELS(avx2);
+VTL_DECLARE_KERNELS(avx512);
 
 // 1 when SIMDe compiled that kernel's intrinsics to native instructions.
 extern const int simde_native_sse2;
@@ -34,22 +55,45 @@ extern const int simde_native_avx2;
 extern const int simde_native_avx512;
 #endif
 #if defined(VTL_AARCH64)
-size_t count_nonzero_neon(const uint8_t *data, size_t n);
+VTL_DECLARE_KERNELS(neon);
 extern const int simde_native_neon;
 #endif
 }
 
-// The tail every kernel shares: the bytes past its last whole block. It is
-// shorter than a block, so it is kept scalar; clang 14 also crashes on this
-// loop vectorised for baseline and then inlined into the AVX-512 kernel.
-static inline size_t count_nonzero_bytes(const uint8_t *data, size_t n)
+// Defines a backend's set from its three kernels.
+#define VTL_DEFINE_KERNEL_SET(isa) \
+    extern "C" const kernel_set kernels_##isa = {count_nonzero_##isa, count_byte_##isa, count_line_ends_##isa}
+
+// The tails every kernel shares: the bytes past its last whole block. They
+// are shorter than a block, so they are kept scalar; clang 14 also crashes
+// on such a loop vectorised for baseline and then inlined into the AVX-512
+// kernel.
+#if defined(__clang__)
+#define VTL_SCALAR_LOOP _Pragma("clang loop vectorize(disable)")
+#else
+#define VTL_SCALAR_LOOP
+#endif
+
+static inline size_t count_equal_bytes(const uint8_t *data, size_t n, uint8_t byte)
 {
     size_t count = 0;
-#if defined(__clang__)
-#pragma clang loop vectorize(disable)
-#endif
+    VTL_SCALAR_LOOP
     for (size_t i = 0; i < n; i++)
-        count += data[i] != 0;
+        count += data[i] == byte;
+    return count;
+}
+
+static inline size_t count_nonzero_bytes(const uint8_t *data, size_t n)
+{
+    return n - count_equal_bytes(data, n, 0);
+}
+
+static inline size_t count_line_end_bytes(const uint8_t *data, size_t n)
+{
+    size_t count = 0;
+    VTL_SCALAR_LOOP
+    for (size_t i = 0; i < n; i++)
+        count += data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
     return count;
 }
 

@@ -1,8 +1,9 @@
-// The blocks of the 16-byte kernels (SSE2, SSE4.1): PCMPEQB against zero,
-// PMOVMSKB, four masks side by side in one 64-bit word, and the words summed
-// by the carry-save count of portable_popcount.h, so that no POPCNT is
-// needed. The kernels differ only in their zero test: SSE4.1 skips the
-// compares of all-zero blocks after one PTEST.
+// The blocks of the 16-byte kernels (SSE2, SSE4.1): PCMPEQB against the byte
+// looked for, PMOVMSKB, four masks side by side in one 64-bit word, and the
+// words summed by the carry-save count of portable_popcount.h, so that no
+// POPCNT is needed. The kernels differ only in their zero test: SSE4.1
+// skips the compares of all-zero blocks after one PTEST, since every job
+// knows what such a block holds.
 //
 // Include after SIMDe's SSE2 header, inside the kernel's target region. As in
 // block_loop.h, all of it has internal linkage and is instantiated per kernel.
@@ -26,68 +27,78 @@ struct mask_word_blocks : block_kernel<mask_word_blocks<ZeroTest>> {
     // words in pairs and sixteen words per step.
     enum : size_t { BLOCK = 16, WORD = 4, PAIR = 2 * WORD, UNROLL = 8 * PAIR };
     typedef carry_save partial;
+    typedef simde__m128i vector;
 
-    static simde__m128i load_block(const uint8_t *p)
+    static vector broadcast(uint8_t byte)
+    {
+        return simde_mm_set1_epi8(static_cast<char>(byte));
+    }
+
+    static vector load(const uint8_t *p)
     {
         return simde_mm_loadu_si128(reinterpret_cast<const simde__m128i *>(p));
     }
 
-    // Bit i set when byte i of the block is zero.
-    static uint64_t zero_mask(simde__m128i block)
+    static uint64_t equal_mask(vector block, vector needle)
     {
-        const simde__m128i zero = simde_mm_setzero_si128();
-        return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, zero)));
+        return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, needle)));
     }
 
-    static uint64_t count_zero_block(const uint8_t *p)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
     {
-        const simde__m128i block = load_block(p);
-        return ZeroTest::all_zero(block) ? BLOCK : portable_popcount64(zero_mask(block));
+        if (ZeroTest::all_zero(load(p)))
+            return job.matches_zero ? BLOCK : 0;
+        return portable_popcount64(job.mask(p));
     }
 
     // The masks of WORD blocks side by side.
-    static uint64_t zero_mask_word(const simde__m128i *blocks)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t mask_word(const Job &job, const uint8_t *p)
     {
         uint64_t word = 0;
         VTL_UNROLLED
         for (size_t i = 0; i < WORD; i++)
-            word |= zero_mask(blocks[i]) << (BLOCK * i);
+            word |= job.mask(p + i * BLOCK) << (BLOCK * i);
         return word;
     }
 
-    // Adds the zero bytes of the PAIR blocks at p into ones; returns the
-    // carries. Two all-zero words leave ones as it was and carry every bit.
-    static VTL_ALWAYS_INLINE uint64_t add_zero_pair(uint64_t &ones, const uint8_t *p)
+    // Adds the matches of the PAIR blocks at p into ones; returns the
+    // carries. Two all-zero words that match in every byte leave ones as it
+    // was and carry every bit; two that match nowhere carry nothing.
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t add_match_pair(const Job &job, uint64_t &ones, const uint8_t *p)
     {
-        simde__m128i blocks[PAIR];
-        simde__m128i any = simde_mm_setzero_si128();
+        vector any = simde_mm_setzero_si128();
         VTL_UNROLLED
         for (size_t i = 0; i < PAIR; i++)
-            any = simde_mm_or_si128(any, blocks[i] = load_block(p + i * BLOCK));
+            any = simde_mm_or_si128(any, load(p + i * BLOCK));
         if (ZeroTest::all_zero(any))
-            return ~uint64_t{0};
-        return carry_save_add(ones, zero_mask_word(blocks), zero_mask_word(blocks + WORD));
+            return job.matches_zero ? ~uint64_t{0} : 0;
+        return carry_save_add(ones, mask_word(job, p), mask_word(job, p + WORD * BLOCK));
     }
 
-    static VTL_ALWAYS_INLINE uint64_t count_zero_step(const uint8_t *p, carry_save &partial)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_step(const Job &job, const uint8_t *p, carry_save &partial)
     {
-        return carry_save_add16(partial, [p](uint64_t &ones, size_t pair) VTL_ALWAYS_INLINE {
-            return add_zero_pair(ones, p + pair * PAIR * BLOCK);
+        return carry_save_add16(partial, [&job, p](uint64_t &ones, size_t pair) VTL_ALWAYS_INLINE {
+            return add_match_pair(job, ones, p + pair * PAIR * BLOCK);
         });
     }
 
     // What is left of a step goes by pairs, one full count per eight blocks,
     // then block by block once partial is counted out.
-    static uint64_t count_zero_rest(const uint8_t *p, size_t blocks, carry_save &partial)
+    template <typename Job>
+    static VTL_ALWAYS_INLINE uint64_t count_rest(const Job &job, const uint8_t *p, size_t blocks, carry_save &partial)
     {
-        uint64_t zeros = 0;
+        uint64_t matches = 0;
         size_t i = 0;
         for (; i + PAIR <= blocks; i += PAIR)
-            zeros += 2 * portable_popcount64(add_zero_pair(partial.ones, p + i * BLOCK));
-        zeros += carry_save_total(partial);
+            matches += 2 * portable_popcount64(add_match_pair(job, partial.ones, p + i * BLOCK));
+        matches += carry_save_total(partial);
         for (; i < blocks; i++)
-            zeros += count_zero_block(p + i * BLOCK);
-        return zeros;
+            matches += count_block(job, p + i * BLOCK);
+        return matches;
     }
 };
 

@@ -1,5 +1,5 @@
-// SSE2 kernel: 16-byte blocks, PCMPEQB against zero, PMOVMSKB, and a
-// portable bit count (no POPCNT needed).
+// SSE2 kernels: 16-byte blocks, PCMPEQB against the byte looked for,
+// PMOVMSKB, and a portable bit count (no POPCNT needed).
 #include "kernels/kernel_target.h"
 
 #if defined(VTL_X86_64)
@@ -11,10 +11,7 @@ VTL_TARGET_BEGIN("sse2")
 #include "kernels/mask_word_blocks.h"
 VTL_SIMDE_NATIVE_FLAG(sse2, SIMDE_X86_SSE2_NATIVE);
 
-size_t count_nonzero_sse2(const uint8_t *data, size_t n)
-{
-    return count_nonzero_blocks<mask_word_blocks<no_zero_test>>(data, n);
-}
+VTL_DEFINE_KERNELS(sse2, mask_word_blocks<no_zero_test>);
 
 VTL_TARGET_END
 #endif

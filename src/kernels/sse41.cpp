@@ -1,4 +1,4 @@
-// SSE4.1 kernel: the SSE2 kernel with a PTEST in front, so that all-zero
+// SSE4.1 kernels: the SSE2 kernels with a PTEST in front, so that all-zero
 // data costs one test per eight blocks instead of compares and a bit count.
 #include "kernels/kernel_target.h"
 
@@ -19,10 +19,7 @@ struct ptest {
 
 } // namespace
 
-size_t count_nonzero_sse41(const uint8_t *data, size_t n)
-{
-    return count_nonzero_blocks<mask_word_blocks<ptest>>(data, n);
-}
+VTL_DEFINE_KERNELS(sse41, mask_word_blocks<ptest>);
 
 VTL_TARGET_END
 #endif

@@ -49,27 +49,57 @@ double whole_value(SEXP value)
 
 } // namespace
 
+// The value is read before it is described: a count's arguments are
+// checked on every call, and describing costs more than the check.
 double whole_number(SEXP value, const char *name, double lowest, double highest,
                     const char *highest_text)
 {
+    const bool number_type = TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP;
+    const double number = number_type && XLENGTH(value) == 1 ? whole_value(value) : NAN;
+    if (number >= lowest && number <= highest && std::fabs(number) <= WHOLE_NUMBER_MAX)
+        return number;
     char given[64];
     describe(value, given, sizeof given);
-    if ((TYPEOF(value) != INTSXP && TYPEOF(value) != REALSXP) || XLENGTH(value) == 0)
+    if (!number_type || XLENGTH(value) == 0)
         Rf_error("%s must be a whole number, not %s", name, given);
     if (XLENGTH(value) != 1)
         Rf_error("%s must be a single whole number, not %s", name, given);
-    const double number = whole_value(value);
     if (std::isnan(number))
         Rf_error("%s must be a whole number, not %s", name, given);
     if (std::fabs(number) > WHOLE_NUMBER_MAX)
         Rf_error("%s must be at most 2^52 in size, not %s", name, given);
     if (number < lowest)
         Rf_error("%s must be at least %.0f, not %s", name, lowest, given);
-    if (number > highest && highest_text != nullptr)
+    if (highest_text != nullptr)
         Rf_error("%s must be at most %s = %.0f, not %s", name, highest_text, highest, given);
-    if (number > highest)
-        Rf_error("%s must be at most %.0f, not %s", name, highest, given);
-    return number;
+    Rf_error("%s must be at most %.0f, not %s", name, highest, given);
+}
+
+uint8_t checked_byte(SEXP byte)
+{
+    switch (TYPEOF(byte)) {
+    case RAWSXP:
+        if (XLENGTH(byte) != 1)
+            Rf_error("byte must be a single byte, not a raw vector of length %.0f", static_cast<double>(XLENGTH(byte)));
+        return RAW(byte)[0];
+    case INTSXP:
+    case REALSXP:
+        return static_cast<uint8_t>(whole_number(byte, "byte", 0, 255, nullptr));
+    case STRSXP:
+        if (XLENGTH(byte) != 1)
+            Rf_error("byte must be a single byte, not a character vector of length %.0f",
+                     static_cast<double>(XLENGTH(byte)));
+        if (STRING_ELT(byte, 0) == R_NaString)
+            Rf_error("byte must be a string of one byte, not NA");
+        if (LENGTH(STRING_ELT(byte, 0)) != 1)
+            Rf_error("byte must be a string of one byte, not \"%s\" (%d bytes)", R_CHAR(STRING_ELT(byte, 0)),
+                     LENGTH(STRING_ELT(byte, 0)));
+        return static_cast<uint8_t>(R_CHAR(STRING_ELT(byte, 0))[0]);
+    default:
+        char given[64];
+        describe(byte, given, sizeof given);
+        Rf_error("byte must be a raw value, a whole number from 0 to 255 or a one-byte string, not %s", given);
+    }
 }
 
 byte_range checked_range(SEXP from, SEXP to, double length)

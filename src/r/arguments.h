@@ -4,6 +4,7 @@
 #define VANTREL_ARGUMENTS_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include <Rinternals.h>
 
@@ -15,6 +16,10 @@ constexpr double WHOLE_NUMBER_MAX = 4503599627370496.0; // 2^52
 // upper limit comes from (".Machine$integer.max", "length(x)"), or is null.
 double whole_number(SEXP value, const char *name, double lowest, double highest,
                     const char *highest_text);
+
+// The byte a count looks for: a raw value, a whole number from 0 to 255 or
+// a string of exactly one byte ("\n"); else an R error naming `byte`.
+uint8_t checked_byte(SEXP byte);
 
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.

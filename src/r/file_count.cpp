@@ -182,7 +182,7 @@ SEXP count_file(const char *path, const char *shown_path, size_t block)
     file_count count = {};
     count.shown_path = shown_path;
     count.file.descriptor = -1;
-    count.kernel = installed_kernel();
+    count.kernel = installed_kernels().count_nonzero;
     count.by_block = block > 0;
     count.tally.kernel = count.kernel;
     count.tally.size = block;

@@ -18,6 +18,9 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_simd_set_threads", reinterpret_cast<DL_FUNC>(RC_simd_set_threads), 1},
     {"RC_count_nonzero_file", reinterpret_cast<DL_FUNC>(RC_count_nonzero_file), 1},
     {"RC_count_nonzero_file_blocks", reinterpret_cast<DL_FUNC>(RC_count_nonzero_file_blocks), 2},
+    {"RC_count_byte", reinterpret_cast<DL_FUNC>(RC_count_byte), 4},
+    {"RC_count_byte_blocks", reinterpret_cast<DL_FUNC>(RC_count_byte_blocks), 5},
+    {"RC_count_lines", reinterpret_cast<DL_FUNC>(RC_count_lines), 1},
     {nullptr, nullptr, 0},
 };
 
@@ -46,6 +49,9 @@ static const c_callable c_callables[] = {
     C_CALLABLE(vtl_count_nonzero),
     C_CALLABLE(vtl_count_nonzero_threads),
     C_CALLABLE(vtl_count_nonzero_blocks),
+    C_CALLABLE(vtl_count_byte),
+    C_CALLABLE(vtl_count_byte_threads),
+    C_CALLABLE(vtl_count_byte_blocks),
     C_CALLABLE(vtl_set_backend),
     C_CALLABLE(vtl_init_dispatch),
     C_CALLABLE(vtl_requested_backend),

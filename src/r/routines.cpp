@@ -13,7 +13,8 @@ SEXP RC_count_nonzero(SEXP x)
     if (TYPEOF(x) != RAWSXP)
         Rf_error("x must be a raw vector");
     // Large vectors are counted on several threads; the rest on this one.
-    const size_t count = count_threaded(RAW(x), static_cast<size_t>(XLENGTH(x)), configured_threads());
+    const size_t count =
+        count_threaded(installed_nonzero_count(), RAW(x), static_cast<size_t>(XLENGTH(x)), configured_threads());
     return Rf_ScalarReal(static_cast<double>(count)); // exact up to 2^53 bytes
 }
 

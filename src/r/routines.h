@@ -16,6 +16,9 @@ SEXP RC_simd_threads(void);
 SEXP RC_simd_set_threads(SEXP threads);
 SEXP RC_count_nonzero_file(SEXP path);
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size);
+SEXP RC_count_byte(SEXP x, SEXP byte, SEXP from, SEXP to);
+SEXP RC_count_byte_blocks(SEXP x, SEXP byte, SEXP size, SEXP from, SEXP to);
+SEXP RC_count_lines(SEXP x);
 }
 
 #endif

@@ -133,7 +133,7 @@ TEST_F(Threaded, BlocksAreTheSameOnAnyNumberOfThreads)
     for (size_t size : {size_t{1000}, size_t{4096}, MIN_PART_BYTES + 1, 3 * MIN_PART_BYTES}) {
         std::vector<size_t> expected(block_count(n, size)), got(block_count(n, size) + 1, 99);
         vtl_count_nonzero_blocks(bytes->data(), n, size, expected.data());
-        count_blocks_threaded(bytes->data(), n, size, 4, got.data());
+        count_blocks_threaded(installed_nonzero_count(), bytes->data(), n, size, 4, got.data());
         EXPECT_EQ(got[expected.size()], 99u) << "wrote past the last block, size " << size;
         got.pop_back();
         EXPECT_EQ(got, expected) << "size " << size;

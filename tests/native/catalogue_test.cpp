@@ -39,7 +39,7 @@ std::vector<name_case> name_cases(void)
                              "sse4.1", "auto"})
         cases.push_back({name, 0, 0, nullptr});
     for (const backend_kernel &b : expected_catalogue)
-        cases.push_back({b.name, 1, b.kernel != nullptr, b.probe});
+        cases.push_back({b.name, 1, b.kernels != nullptr, b.probe});
     return cases;
 }
 

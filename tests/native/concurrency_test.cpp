@@ -85,7 +85,7 @@ TEST(Concurrency, RacingFirstCountsMakeOneSelection)
 {
     const std::vector<uint8_t> bytes = random_bytes(1000, 3);
     const size_t expected = reference_count(bytes);
-    count_impl.store(nullptr);
+    installed_set.store(nullptr);
     std::atomic<int> waiting{WORKERS}, wrong{0};
     std::vector<std::thread> workers;
     for (int i = 0; i < WORKERS; i++)
@@ -97,7 +97,7 @@ TEST(Concurrency, RacingFirstCountsMakeOneSelection)
     for (std::thread &w : workers)
         w.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(count_impl.load(), expected_auto_backend().kernel);
+    EXPECT_EQ(installed_set.load(), expected_auto_backend().kernels);
     EXPECT_STREQ(vtl_selected_backend(), expected_auto_backend().name);
     EXPECT_STREQ(vtl_requested_backend(), "auto");
 }

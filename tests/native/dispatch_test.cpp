@@ -39,7 +39,7 @@ std::vector<refusal_case> refusal_cases()
         {"\xff\xfe\x80", "unknown SIMD backend '\xff\xfe\x80'"},
     };
     for (const backend_kernel &b : expected_catalogue)
-        if (b.kernel == nullptr)
+        if (b.kernels == nullptr)
             cases.push_back({b.name, std::string("SIMD backend '") + b.name +
                                          "' was not compiled into this build"});
         else if (!vtl_backend_cpu_supported(b.name))
@@ -57,7 +57,7 @@ TEST(SetBackend, RefusesWithExactMessageAndChangesNothing)
             << "name " << (c.name ? c.name : "(null)");
         EXPECT_STREQ(vtl_requested_backend(), forced.name);
         EXPECT_STREQ(vtl_selected_backend(), forced.name);
-        EXPECT_EQ(count_impl.load(), forced.kernel);
+        EXPECT_EQ(installed_set.load(), forced.kernels);
     }
 }
 
@@ -70,7 +70,7 @@ TEST(SetBackend, InstallsEachAvailableBackend)
         EXPECT_EQ(r_error_message(vtl_set_backend, b.name), "");
         EXPECT_STREQ(vtl_requested_backend(), b.name);
         EXPECT_STREQ(vtl_selected_backend(), b.name);
-        EXPECT_EQ(count_impl.load(), b.kernel);
+        EXPECT_EQ(installed_set.load(), b.kernels);
         EXPECT_EQ(vtl_count_nonzero(bytes, sizeof bytes), 3u);
     }
 }
@@ -78,11 +78,11 @@ TEST(SetBackend, InstallsEachAvailableBackend)
 TEST(SetBackend, AutoChoosesAgainAfterAForcedBackend)
 {
     vtl_set_backend("scalar");
-    EXPECT_EQ(count_impl.load(), count_nonzero_scalar);
+    EXPECT_EQ(installed_set.load(), &kernels_scalar);
     vtl_set_backend("auto");
     EXPECT_STREQ(vtl_requested_backend(), "auto");
     EXPECT_STREQ(vtl_selected_backend(), expected_auto_backend().name);
-    EXPECT_EQ(count_impl.load(), expected_auto_backend().kernel);
+    EXPECT_EQ(installed_set.load(), expected_auto_backend().kernels);
 }
 
 TEST(BackendLists, RingKeepsTheLastThreeTexts)

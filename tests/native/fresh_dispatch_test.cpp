@@ -13,14 +13,14 @@ TEST(FreshDispatch, ListsAndRequestDoNotSelect)
     vtl_cpu_supported_backends_csv();
     vtl_available_backends_csv();
     EXPECT_STREQ(vtl_requested_backend(), "auto");
-    EXPECT_EQ(count_impl.load(), nullptr) << "nothing is installed before the first selection";
+    EXPECT_EQ(installed_set.load(), nullptr) << "nothing is installed before the first selection";
 }
 
 TEST(FreshDispatch, SelectedNameSelectsFirst)
 {
     const backend_kernel best = expected_auto_backend();
     EXPECT_STREQ(vtl_selected_backend(), best.name);
-    EXPECT_EQ(count_impl.load(), best.kernel);
+    EXPECT_EQ(installed_set.load(), best.kernels);
     EXPECT_STREQ(vtl_requested_backend(), "auto");
 }
 
@@ -28,14 +28,14 @@ TEST(FreshDispatch, FirstCountSelects)
 {
     const uint8_t bytes[] = {0, 1, 2, 0, 3};
     EXPECT_EQ(vtl_count_nonzero(bytes, sizeof bytes), 3u);
-    EXPECT_EQ(count_impl.load(), expected_auto_backend().kernel);
+    EXPECT_EQ(installed_set.load(), expected_auto_backend().kernels);
     EXPECT_STREQ(vtl_selected_backend(), expected_auto_backend().name);
 }
 
 TEST(FreshDispatch, InitSelects)
 {
     vtl_init_dispatch();
-    EXPECT_EQ(count_impl.load(), expected_auto_backend().kernel);
+    EXPECT_EQ(installed_set.load(), expected_auto_backend().kernels);
     EXPECT_STRNE(vtl_selected_backend(), "uninitialized");
 }
 

@@ -174,7 +174,7 @@ protected:
 
 TEST_P(KernelPlacement, MatchesReference)
 {
-    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(tested_kernel().kernel, buf, std::get<1>(GetParam())));
+    EXPECT_IN_CHILD_FINDS_NOTHING(first_mismatch(tested_kernel().kernels->count_nonzero, buf, std::get<1>(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBackends, KernelPlacement,
@@ -191,12 +191,12 @@ protected:
 
 TEST_P(Kernel, CountsPatternsExactly)
 {
-    EXPECT_IN_CHILD_FINDS_NOTHING(first_wrong_pattern_count(GetParam().kernel, buf));
+    EXPECT_IN_CHILD_FINDS_NOTHING(first_wrong_pattern_count(GetParam().kernels->count_nonzero, buf));
 }
 
 TEST_P(Kernel, ReadsNothingForZeroLength)
 {
-    const count_kernel kernel = GetParam().kernel;
+    const count_kernel kernel = GetParam().kernels->count_nonzero;
     EXPECT_IN_CHILD_FINDS_NOTHING(kernel(nullptr, 0) == 0 ? "" : "counted bytes of an empty buffer");
 }
 

@@ -175,7 +175,7 @@ TEST_P(LongCount, IsExactUnderEveryVectorKernel)
 {
     const double expected = static_cast<double>(expected_count(GetParam()));
     for (const backend_kernel &b : all_kernels) {
-        if (b.kernel == count_nonzero_scalar || !vtl_backend_available(b.name))
+        if (b.kernels == &kernels_scalar || !vtl_backend_available(b.name))
             continue;
         vtl_set_backend(b.name);
         const double count = REAL(RC_count_nonzero(long_vec.vector))[0];

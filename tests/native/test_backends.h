@@ -16,7 +16,7 @@
 
 struct backend_kernel {
     const char *name;
-    count_kernel kernel; // null where this build's target has no such kernel
+    const kernel_set *kernels; // null where this build's target has no such backend
     int (*probe)(void);  // what "cpu supported" must answer
 };
 
@@ -44,12 +44,12 @@ inline int scalar_runs_everywhere(void)
 
 // Every backend name, in catalogue order.
 inline const backend_kernel expected_catalogue[] = {
-    {"scalar", count_nonzero_scalar, scalar_runs_everywhere},
-    {"sse2", VTL_TEST_X86(count_nonzero_sse2), vtl_cpu_has_sse2},
-    {"sse41", VTL_TEST_X86(count_nonzero_sse41), vtl_cpu_has_sse41},
-    {"avx2", VTL_TEST_X86(count_nonzero_avx2), vtl_cpu_has_avx2},
-    {"avx512", VTL_TEST_X86(count_nonzero_avx512), vtl_cpu_has_avx512},
-    {"neon", VTL_TEST_ARM(count_nonzero_neon), vtl_cpu_has_neon},
+    {"scalar", &kernels_scalar, scalar_runs_everywhere},
+    {"sse2", VTL_TEST_X86(&kernels_sse2), vtl_cpu_has_sse2},
+    {"sse41", VTL_TEST_X86(&kernels_sse41), vtl_cpu_has_sse41},
+    {"avx2", VTL_TEST_X86(&kernels_avx2), vtl_cpu_has_avx2},
+    {"avx512", VTL_TEST_X86(&kernels_avx512), vtl_cpu_has_avx512},
+    {"neon", VTL_TEST_ARM(&kernels_neon), vtl_cpu_has_neon},
 };
 static_assert(sizeof expected_catalogue / sizeof expected_catalogue[0] == BACKEND_COUNT,
               "a backend added to the library needs its row here");
@@ -69,7 +69,7 @@ inline std::vector<backend_kernel> compiled_kernels(void)
 {
     std::vector<backend_kernel> kernels;
     for (const backend_kernel &b : expected_catalogue)
-        if (b.kernel != nullptr)
+        if (b.kernels != nullptr)
             kernels.push_back(b);
     return kernels;
 }
@@ -82,7 +82,7 @@ inline const std::vector<backend_kernel> all_kernels = compiled_kernels();
 inline backend_kernel forced_kernel(void)
 {
     for (const backend_kernel &b : all_kernels)
-        if (b.kernel != count_nonzero_scalar && vtl_backend_available(b.name))
+        if (b.kernels != &kernels_scalar && vtl_backend_available(b.name))
             return b;
     return all_kernels[0];
 }
@@ -93,7 +93,7 @@ inline backend_kernel expected_auto_backend(void)
 {
     for (const char *name : expected_preference) {
         const backend_kernel &b = expected_backend(name);
-        if (b.kernel != nullptr && b.probe())
+        if (b.kernels != nullptr && b.probe())
             return b;
     }
     return expected_catalogue[0];

@@ -1,0 +1,101 @@
+// The counts of raw vectors: of a range, of its blocks, of one byte value
+// and of lines, without copying. Each R function hands its arguments to one
+// routine here, which checks them before anything is counted or allocated.
+#include "r/routines.h"
+
+#include <climits>
+
+#include "dispatch/counting.h"
+#include "dispatch/line_tally.h"
+#include "dispatch/thread_count.h"
+#include "r/arguments.h"
+
+namespace {
+
+// A refusal's second line says what x is, in the words R's own
+// describe_value() uses; it runs only on the way to the error.
+[[noreturn]] void refuse_not_raw(SEXP x)
+{
+    SEXP call = PROTECT(Rf_lang2(Rf_install("describe_value"), x));
+    SEXP what = PROTECT(Rf_eval(call, R_FindNamespace(Rf_mkString("Vantrel"))));
+    Rf_error("x must be a raw vector\nx is %s; as.raw() converts values 0 to 255", R_CHAR(STRING_ELT(what, 0)));
+}
+
+// The bytes of x[from:to], after every check.
+struct raw_range {
+    const uint8_t *data;
+    size_t n;
+};
+
+raw_range checked_raw_range(SEXP x, SEXP from, SEXP to)
+{
+    if (TYPEOF(x) != RAWSXP)
+        refuse_not_raw(x);
+    const byte_range range = checked_range(from, to, static_cast<double>(XLENGTH(x)));
+    return {RAW(x) + range.offset, range.length};
+}
+
+size_t checked_block_size(SEXP size)
+{
+    return static_cast<size_t>(whole_number(size, "size", 1, INT_MAX, ".Machine$integer.max"));
+}
+
+template <typename Counter>
+SEXP count_raw(const Counter &count, raw_range bytes)
+{
+    return Rf_ScalarReal(static_cast<double>(count_threaded(count, bytes.data, bytes.n, configured_threads())));
+}
+
+template <typename Counter>
+SEXP count_raw_blocks(const Counter &count, raw_range bytes, size_t block)
+{
+    SEXP counts = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(bytes.n, block)));
+    count_blocks_threaded(count, bytes.data, bytes.n, block, configured_threads(), INTEGER(counts));
+    return counts;
+}
+
+} // namespace
+
+extern "C" {
+
+SEXP RC_count_nonzero_range(SEXP x, SEXP from, SEXP to)
+{
+    const raw_range bytes = checked_raw_range(x, from, to);
+    return count_raw(installed_nonzero_count(), bytes);
+}
+
+SEXP RC_count_nonzero_blocks(SEXP x, SEXP size, SEXP from, SEXP to)
+{
+    if (TYPEOF(x) != RAWSXP)
+        refuse_not_raw(x);
+    const size_t block = checked_block_size(size);
+    return count_raw_blocks(installed_nonzero_count(), checked_raw_range(x, from, to), block);
+}
+
+SEXP RC_count_byte(SEXP x, SEXP byte, SEXP from, SEXP to)
+{
+    if (TYPEOF(x) != RAWSXP)
+        refuse_not_raw(x);
+    const uint8_t value = checked_byte(byte);
+    return count_raw(installed_byte_count(value), checked_raw_range(x, from, to));
+}
+
+SEXP RC_count_byte_blocks(SEXP x, SEXP byte, SEXP size, SEXP from, SEXP to)
+{
+    if (TYPEOF(x) != RAWSXP)
+        refuse_not_raw(x);
+    const uint8_t value = checked_byte(byte);
+    const size_t block = checked_block_size(size);
+    return count_raw_blocks(installed_byte_count(value), checked_raw_range(x, from, to), block);
+}
+
+SEXP RC_count_lines(SEXP x)
+{
+    if (TYPEOF(x) != RAWSXP)
+        refuse_not_raw(x);
+    const uint64_t lines =
+        count_lines_threaded(installed_kernels(), RAW(x), static_cast<size_t>(XLENGTH(x)), configured_threads());
+    return Rf_ScalarReal(static_cast<double>(lines));
+}
+
+} // extern "C"
