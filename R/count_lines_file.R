@@ -4,7 +4,9 @@
 #' building them and in constant memory: a line ends at LF (`"\n"`), at
 #' CRLF (`"\r\n"`, one end, also when the CR and the LF fall in two
 #' different reads) or at a CR not followed by LF (old Mac text); a last
-#' line without an end counts too, and an empty file has 0 lines.
+#' line without an end counts too, and an empty file has 0 lines. (R's own
+#' `readLines()` reads CR CR LF as three line ends, taking the second CR for
+#' an LF; by the rule above it is two.)
 #'
 #' This differs from `wc -l`, which counts LF bytes only: `wc -l` gives one
 #' less for a file whose last line has no end, and 0 for a file whose lines

@@ -20,7 +20,9 @@ Counts the lines of each file as \code{\link[=readLines]{readLines()}} sees them
 building them and in constant memory: a line ends at LF (\code{"\\n"}), at
 CRLF (\code{"\\r\\n"}, one end, also when the CR and the LF fall in two
 different reads) or at a CR not followed by LF (old Mac text); a last
-line without an end counts too, and an empty file has 0 lines.
+line without an end counts too, and an empty file has 0 lines. (R's own
+\code{readLines()} reads CR CR LF as three line ends, taking the second CR for
+an LF; by the rule above it is two.)
 }
 \details{
 This differs from \code{wc -l}, which counts LF bytes only: \code{wc -l} gives one

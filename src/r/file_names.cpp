@@ -5,23 +5,16 @@
 
 #include <cstring>
 
-#include <R_ext/Riconv.h>
 #include <R_ext/Utils.h>
 
 #ifdef _WIN32
 // Declared by R's headers only where Win32 is defined.
 extern "C" const char *R_ExpandFileNameUTF8(const char *);
+#else
+#include <R_ext/Riconv.h>
 #endif
 
 namespace {
-
-bool is_ascii(const char *text)
-{
-    for (; *text != '\0'; text++)
-        if (static_cast<unsigned char>(*text) >= 0x80)
-            return false;
-    return true;
-}
 
 // A copy that lives until the .Call returns, whatever R_ExpandFileName's
 // buffer holds by then.
@@ -31,6 +24,16 @@ const char *kept_copy(const char *text)
     char *copy = R_alloc(length + 1, 1);
     std::memcpy(copy, text, length + 1);
     return copy;
+}
+
+#ifndef _WIN32
+
+bool is_ascii(const char *text)
+{
+    for (; *text != '\0'; text++)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
 }
 
 // The name in the native encoding, or null when a character of it has no
@@ -56,6 +59,8 @@ const char *native_name(SEXP name)
     *out = '\0';
     return native;
 }
+
+#endif
 
 file_name translated(SEXP name)
 {

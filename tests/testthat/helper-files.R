@@ -41,3 +41,32 @@ run_under_strace <- function(path, fault, call) {
   calls <- readLines(trace)
   structure(out, reads = sum(grepl("read(", calls, fixed = TRUE) & !grepl("resumed>", calls, fixed = TRUE)))
 }
+
+# A file holding `bytes` (raw, or text written as it is), removed when the
+# test ends.
+local_file_of <- function(bytes, env = parent.frame(), fileext = ".txt") {
+  path <- tempfile(fileext = fileext)
+  writeBin(if (is.character(bytes)) charToRaw(bytes) else bytes, path)
+  withr::defer(unlink(path), envir = env)
+  path
+}
+
+# The bytes of a gzip file of one member holding `bytes`, as R writes it.
+gzip_bytes <- function(bytes) {
+  path <- tempfile(fileext = ".gz")
+  on.exit(unlink(path))
+  con <- gzfile(path, "wb")
+  writeBin(if (is.character(bytes)) charToRaw(bytes) else bytes, con)
+  close(con)
+  read_bytes(path)
+}
+
+# Random lines of 1 to 120 printable bytes, ending in LF, CRLF or CR. None
+# is empty: readLines() reads CR CR LF as three line ends.
+random_text <- function(lines) {
+  ends <- sample(c("\n", "\r\n", "\r"), lines, replace = TRUE, prob = c(6, 3, 1))
+  body <- vapply(sample(1:120, lines, replace = TRUE), function(n) {
+    rawToChar(as.raw(sample(32:126, n, replace = TRUE)))
+  }, "")
+  charToRaw(paste0(body, ends, collapse = ""))
+}
