@@ -1,28 +1,38 @@
-#' Count the non-zero bytes of a file
+#' Count the non-zero bytes of files
 #'
-#' Reads a file in chunks of 1 MiB and counts each chunk through the
+#' Reads each file in chunks of 1 MiB and counts each chunk through the
 #' installed backend as soon as it is read, so memory does not grow with the
 #' file: a disk image larger than the memory can be counted.
 #' `count_nonzero_file_blocks()` gives the count of each block of `size`
-#' bytes instead, such as which 4 KiB pages of an image are empty.
+#' bytes of one file instead, such as which 4 KiB pages of an image are
+#' empty.
 #'
-#' The file is read to its end. Regular files and block devices are
-#' counted; a directory, a FIFO, a character device such as `/dev/zero`, a
-#' missing file or one without read permission is refused before anything
-#' is read, with an error that names the path. A read that fails part-way
-#' is an error that names the path and the system's reason, never a short
-#' count.
+#' @section Reading:
+#' Each file is read to its end, also when it grows while it is read (the
+#' progress bar then stays full) and when the system sizes it at 0, as
+#' `/proc` does. Regular files and block devices are counted; a directory,
+#' a FIFO, a socket, a character device such as `/dev/zero`, a missing file
+#' or one without read permission is refused before anything is read, and
+#' before a FIFO is even opened, with an error that names the path. A read
+#' that fails part-way is an error that names the path and the system's
+#' reason, never a short count. Of several files, the first that fails
+#' stops the call with its error; no file stays open.
 #'
-#' The count checks for interrupts between chunks, and a count that lasts
-#' longer than cli's usual delay (the option `cli.progress_show_after`, 2
-#' seconds by default) shows a progress bar in bytes; shorter counts print
-#' nothing. The file is closed on every way out, interrupts included.
+#' The count checks for interrupts between chunks and whenever a read is
+#' cut short by a signal, so Ctrl-C stops even a read that blocks. A count
+#' that lasts longer than cli's usual delay (the option
+#' `cli.progress_show_after`, 2 seconds by default) shows a progress bar in
+#' bytes of the file; shorter counts print nothing. The file is closed on
+#' every way out, interrupts included.
 #'
-#' @param path The file's name, a single string. `~` is expanded as by
-#'   [path.expand()]. Names with non-ASCII characters work, on Windows too.
-#' @return `count_nonzero_file()`: the number of bytes that are not `00`,
-#'   as a double (exact up to 2^53 bytes).
-#' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors.
+#' @param path File names, a character vector without `NA`; one name for
+#'   the `_blocks()` functions. `~` is expanded as by [path.expand()]. Names
+#'   with non-ASCII characters work, on Windows too; a name that the native
+#'   encoding cannot hold is refused, as [readBin()] refuses it.
+#' @return `count_nonzero_file()`: for each file, in order, the number of
+#'   bytes that are not `00`, as a double (exact up to 2^53 bytes).
+#' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors;
+#'   [count_byte_file()] and [count_lines_file()] for other counts of files.
 #' @export
 #' @importFrom cli cli_progress_bar
 #' @examples
@@ -37,7 +47,7 @@
 #' which(count_nonzero_file_blocks(path, 4096) > 0)
 #' unlink(path)
 count_nonzero_file <- function(path) {
-  .Call(RC_count_nonzero_file, expand_path(path))
+  .Call(RC_count_nonzero_file, path)
 }
 
 #' @rdname count_nonzero_file
@@ -49,11 +59,5 @@ count_nonzero_file <- function(path) {
 #'   `integer(0)`.
 #' @export
 count_nonzero_file_blocks <- function(path, size) {
-  .Call(RC_count_nonzero_file_blocks, expand_path(path), size)
-}
-
-# `~` expanded as R does it; anything but a string goes to the routine as it
-# is, to be refused there.
-expand_path <- function(path) {
-  if (is.character(path)) path.expand(path) else path
+  .Call(RC_count_nonzero_file_blocks, path, size)
 }

@@ -3,22 +3,24 @@
 \name{count_nonzero_file}
 \alias{count_nonzero_file}
 \alias{count_nonzero_file_blocks}
-\title{Count the non-zero bytes of a file}
+\title{Count the non-zero bytes of files}
 \usage{
 count_nonzero_file(path)
 
 count_nonzero_file_blocks(path, size)
 }
 \arguments{
-\item{path}{The file's name, a single string. \code{~} is expanded as by
-\code{\link[=path.expand]{path.expand()}}. Names with non-ASCII characters work, on Windows too.}
+\item{path}{File names, a character vector without \code{NA}; one name for
+the \verb{_blocks()} functions. \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Names
+with non-ASCII characters work, on Windows too; a name that the native
+encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it.}
 
 \item{size}{The block size in bytes, a whole number from 1 to
 \code{.Machine$integer.max}.}
 }
 \value{
-\code{count_nonzero_file()}: the number of bytes that are not \code{00},
-as a double (exact up to 2^53 bytes).
+\code{count_nonzero_file()}: for each file, in order, the number of
+bytes that are not \code{00}, as a double (exact up to 2^53 bytes).
 
 \code{count_nonzero_file_blocks()}: an integer vector with the count
 of each block of \code{size} bytes, in order. The last block may be shorter
@@ -26,25 +28,33 @@ than \code{size}; its count is of the bytes it has. An empty file gives
 \code{integer(0)}.
 }
 \description{
-Reads a file in chunks of 1 MiB and counts each chunk through the
+Reads each file in chunks of 1 MiB and counts each chunk through the
 installed backend as soon as it is read, so memory does not grow with the
 file: a disk image larger than the memory can be counted.
 \code{count_nonzero_file_blocks()} gives the count of each block of \code{size}
-bytes instead, such as which 4 KiB pages of an image are empty.
+bytes of one file instead, such as which 4 KiB pages of an image are
+empty.
 }
-\details{
-The file is read to its end. Regular files and block devices are
-counted; a directory, a FIFO, a character device such as \verb{/dev/zero}, a
-missing file or one without read permission is refused before anything
-is read, with an error that names the path. A read that fails part-way
-is an error that names the path and the system's reason, never a short
-count.
+\section{Reading}{
 
-The count checks for interrupts between chunks, and a count that lasts
-longer than cli's usual delay (the option \code{cli.progress_show_after}, 2
-seconds by default) shows a progress bar in bytes; shorter counts print
-nothing. The file is closed on every way out, interrupts included.
+Each file is read to its end, also when it grows while it is read (the
+progress bar then stays full) and when the system sizes it at 0, as
+\verb{/proc} does. Regular files and block devices are counted; a directory,
+a FIFO, a socket, a character device such as \verb{/dev/zero}, a missing file
+or one without read permission is refused before anything is read, and
+before a FIFO is even opened, with an error that names the path. A read
+that fails part-way is an error that names the path and the system's
+reason, never a short count. Of several files, the first that fails
+stops the call with its error; no file stays open.
+
+The count checks for interrupts between chunks and whenever a read is
+cut short by a signal, so Ctrl-C stops even a read that blocks. A count
+that lasts longer than cli's usual delay (the option
+\code{cli.progress_show_after}, 2 seconds by default) shows a progress bar in
+bytes of the file; shorter counts print nothing. The file is closed on
+every way out, interrupts included.
 }
+
 \examples{
 path <- tempfile()
 writeBin(as.raw(c(0, 1, 0, 255)), path)
@@ -58,5 +68,6 @@ which(count_nonzero_file_blocks(path, 4096) > 0)
 unlink(path)
 }
 \seealso{
-\code{\link[=count_nonzero]{count_nonzero()}} and \code{\link[=count_nonzero_blocks]{count_nonzero_blocks()}} for raw vectors.
+\code{\link[=count_nonzero]{count_nonzero()}} and \code{\link[=count_nonzero_blocks]{count_nonzero_blocks()}} for raw vectors;
+\code{\link[=count_byte_file]{count_byte_file()}} and \code{\link[=count_lines_file]{count_lines_file()}} for other counts of files.
 }

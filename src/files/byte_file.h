@@ -32,8 +32,10 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error);
 // What a refused kind of file is, for a message: "a directory".
 const char *refused_kind(open_outcome outcome);
 
-// Reads up to n bytes into buffer, fewer only at the end of the file.
-// Returns how many, or -1 with the system's error number in *error.
+// Reads once, up to n bytes into buffer: how many, which may be fewer than
+// n before the end (procfs, pipes, signals) and 0 only at the end; or -1
+// with the system's error number in *error. EINTR says that a signal came
+// first: the caller may check for an interrupt and read on.
 long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error);
 
 void close_byte_file(byte_file *file);
