@@ -8,6 +8,7 @@
 #' block of `size` bytes of one file instead.
 #'
 #' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Holes
 #' @inheritParams count_nonzero_file
 #' @inheritParams count_byte
 #' @return `count_byte_file()`: for each file, in order, the number of bytes

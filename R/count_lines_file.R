@@ -21,6 +21,7 @@
 #' bytes after the last member that do not start another.
 #'
 #' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Holes
 #' @inheritParams count_nonzero_file
 #' @return For each file, in order, its number of lines, as a double.
 #' @seealso [count_lines()] for raw vectors.

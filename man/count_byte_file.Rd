@@ -49,6 +49,24 @@ before a FIFO is even opened, with an error that names the path. A read
 that fails part-way is an error that names the path and the system's
 reason, never a short count. Of several files, the first that fails
 stops the call with its error; no file stays open.
+}
+
+\section{Holes}{
+
+A sparse file's holes (runs of zero bytes the file system does not
+store, as \code{truncate -s} and \code{cp --sparse} leave them) are not read where
+the system reports them (Linux, macOS and FreeBSD): only the data is
+read, and each hole counts as the zero bytes it stands for, so a 64 GiB
+disk image holding a few megabytes is counted at once, and its progress
+bar, which follows the offset in the file, ends as fast. Holes are asked
+for only of files that take less room than their size, and every byte
+is read where the file system cannot tell. A hole is text without line
+ends to \code{\link[=count_lines_file]{count_lines_file()}}. Windows reads every byte.
+
+Some file systems have been known to report holes wrongly: older ZFS
+releases reported stale data offsets for files with unwritten changes,
+NFS can report data where the server has a hole, and squashfs reports
+holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
 
 The count checks for interrupts between chunks and whenever a read is
 cut short by a signal, so Ctrl-C stops even a read that blocks. A count

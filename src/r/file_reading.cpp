@@ -80,6 +80,89 @@ void start_progress(file_count *count)
     cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
 }
 
+// Options that are not FALSE leave holes to be skipped.
+bool holes_wanted()
+{
+    SEXP option = Rf_GetOption1(Rf_install("vantrel.skip_holes"));
+    return !(TYPEOF(option) == LGLSXP && XLENGTH(option) == 1 && LOGICAL(option)[0] == FALSE);
+}
+
+// Counts n zero bytes of a hole without reading them, in pieces that a
+// 32-bit size holds.
+void count_hole(file_count *count, uint64_t n)
+{
+    const file_measure measure = count->order.measure;
+    const size_t each = measure == file_measure::byte && count->order.byte == 0 ? 1 : 0;
+    if (measure == file_measure::lines) {
+        line_tally_add_zeros(&count->lines, n);
+        return;
+    }
+    if (count->order.block == 0) {
+        count->total += n * each;
+        return;
+    }
+    constexpr uint64_t PIECE = uint64_t{1} << 30;
+    for (; n > 0; n -= n < PIECE ? n : PIECE) {
+        const size_t piece = static_cast<size_t>(n < PIECE ? n : PIECE);
+        tally_uniform(&count->tally, piece, each, block_counts_for(count, piece));
+    }
+}
+
+void seek_to(file_count *count, uint64_t offset)
+{
+    int reason = 0;
+    if (!seek_byte_file(&count->file, offset, &reason))
+        Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown, static_cast<double>(offset),
+                 std::strerror(reason));
+}
+
+// Once the data found last is read, asks where the next data begins,
+// counts the hole before it and reads on from there. A system that cannot
+// tell has every byte read.
+void skip_hole(file_count *count)
+{
+    if (!count->holes || count->offset < count->data_end)
+        return;
+    const uint64_t at = static_cast<uint64_t>(count->offset);
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    int reason = 0;
+    const data_outcome outcome = find_data(&count->file, at, &begin, &end, &reason);
+    if (outcome == data_outcome::failed)
+        Rf_error("cannot find the data of '%s' after %.0f bytes: %s", count->name->shown, count->offset,
+                 std::strerror(reason));
+    if (outcome == data_outcome::unsupported) {
+        count->holes = false;
+        seek_to(count, at);
+        return;
+    }
+    if (begin > at) {
+        count_hole(count, begin - at);
+        count->offset = static_cast<double>(begin);
+    }
+    // The data ends where it begins when the file ends there, or before.
+    count->data_end = static_cast<double>(end > at ? end : at);
+    seek_to(count, begin > at ? begin : at);
+}
+
+// Reads the next chunk into the buffer, counting any hole before it; at the
+// end of the file, sets *ended.
+size_t read_piece(file_count *count, bool *ended)
+{
+    skip_hole(count);
+    size_t n = count->buffer_bytes;
+    if (count->holes) {
+        const double left = count->data_end - count->offset;
+        if (left <= 0) {
+            *ended = true;
+            return 0;
+        }
+        if (left < static_cast<double>(n))
+            n = static_cast<size_t>(left);
+    }
+    return fill_from_file(count, count->buffer, n, ended);
+}
+
 SEXP count_chunks(void *data)
 {
     file_count *count = static_cast<file_count *>(data);
@@ -89,17 +172,24 @@ SEXP count_chunks(void *data)
                        Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(count->file.size, count->order.block))));
     start_progress(count);
     bool ended = false;
-    size_t got = fill_from_file(count, count->buffer, count->buffer_bytes, &ended);
-    if (count->order.measure == file_measure::lines && has_gzip_magic(count->buffer, got)) {
+    // A gzip file's magic is looked for in its first bytes as they are.
+    const bool lines = count->order.measure == file_measure::lines;
+    count->holes = count->skip_holes && count->file.sparse && !lines;
+    size_t got = read_piece(count, &ended);
+    if (lines && has_gzip_magic(count->buffer, got)) {
         inflate_and_count(count, got, ended);
         return R_NilValue;
+    }
+    if (lines) {
+        count->holes = count->skip_holes && count->file.sparse;
+        count->data_end = count->offset;
     }
     for (;;) {
         count_piece(count, count->buffer, got);
         if (ended)
             return R_NilValue;
         check_in(count);
-        got = fill_from_file(count, count->buffer, count->buffer_bytes, &ended);
+        got = read_piece(count, &ended);
     }
 }
 
@@ -127,6 +217,7 @@ void run_count(file_count *count)
                                     ? byte_kernel_for(*count->order.kernels, count->order.byte)
                                     : nonzero_kernel(*count->order.kernels);
     count->tally = {kernel, count->order.block, 0, 0, 0};
+    count->skip_holes = holes_wanted();
     open_for_count(count);
     count->buffer_bytes = buffer_bytes(count->file.size, chunk_bytes(count->order.block));
     R_UnwindProtect(count_chunks, count, release, count, cont);

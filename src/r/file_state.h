@@ -19,7 +19,10 @@ struct file_count {
     const file_name *name;
     count_order order;
     byte_file file;
-    double offset; // bytes read from the file so far
+    double offset; // where the next read starts: bytes read or skipped as holes
+    bool skip_holes; // the option allows the holes the system reports to be skipped
+    bool holes; // ... and they are being skipped now
+    double data_end; // where the data last found ends, while holes are skipped
     uint8_t *buffer; // the bytes counted
     size_t buffer_bytes;
     uint8_t *input; // a gzip file's bytes, before they are inflated into buffer
