@@ -127,7 +127,9 @@ test_that("a time limit stops a long count between chunks and leaves no descript
   skip_if_not(has_proc_fd() && file.exists("/proc/self/io") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/io and /dev/shm")
   # A sparse file of 1 TiB in memory's file system: its holes read as zeros
-  # that no page holds, and reading all of it would take minutes.
+  # that no page holds, and reading all of it would take minutes; they are
+  # read, not skipped, so that the count lasts.
+  withr::local_options(vantrel.skip_holes = FALSE)
   path <- tempfile(tmpdir = "/dev/shm")
   withr::defer(unlink(path))
   size <- 2^40
