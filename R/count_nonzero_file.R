@@ -5,7 +5,8 @@
 #' file: a disk image larger than the memory can be counted.
 #' `count_nonzero_file_blocks()` gives the count of each block of `size`
 #' bytes of one file instead, such as which 4 KiB pages of an image are
-#' empty.
+#' empty. With `from` or `to`, only bytes `from` to `to` of one file are
+#' read and counted, as [count_nonzero()] counts `x[from:to]`.
 #'
 #' @section Reading:
 #' Each file is read to its end, also when it grows while it is read (the
@@ -46,6 +47,12 @@
 #'   the `_blocks()` functions. `~` is expanded as by [path.expand()]. Names
 #'   with non-ASCII characters work, on Windows too; a name that the native
 #'   encoding cannot hold is refused, as [readBin()] refuses it.
+#' @param from,to The first and the last byte to count, 1-based and
+#'   inclusive: whole numbers with `1 <= from <= to + 1 <= size + 1`, where
+#'   `size` is the file's size when it is opened; `to = from - 1` is the
+#'   empty range. `NULL`, the default, is the first byte for `from` and the
+#'   file's last byte for `to`. With either, `path` must be one file name.
+#'   Holes inside the range are skipped as in a whole file.
 #' @return `count_nonzero_file()`: for each file, in order, the number of
 #'   bytes that are not `00`, as a double (exact up to 2^53 bytes).
 #' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors;
@@ -62,19 +69,23 @@
 #' bytes[c(5000, 40000)] <- as.raw(1)
 #' writeBin(bytes, path)
 #' which(count_nonzero_file_blocks(path, 4096) > 0)
+#'
+#' # The second page alone
+#' count_nonzero_file(path, from = 4097, to = 8192)
 #' unlink(path)
-count_nonzero_file <- function(path) {
-  .Call(RC_count_nonzero_file, path)
+count_nonzero_file <- function(path, from = NULL, to = NULL) {
+  .Call(RC_count_nonzero_file, path, from, to)
 }
 
 #' @rdname count_nonzero_file
 #' @param size The block size in bytes, a whole number from 1 to
 #'   `.Machine$integer.max`.
 #' @return `count_nonzero_file_blocks()`: an integer vector with the count
-#'   of each block of `size` bytes, in order. The last block may be shorter
+#'   of each block of `size` bytes, in order, the first starting at `from`.
+#'   The last block may be shorter
 #'   than `size`; its count is of the bytes it has. An empty file gives
 #'   `integer(0)`.
 #' @export
-count_nonzero_file_blocks <- function(path, size) {
-  .Call(RC_count_nonzero_file_blocks, path, size)
+count_nonzero_file_blocks <- function(path, size, from = NULL, to = NULL) {
+  .Call(RC_count_nonzero_file_blocks, path, size, from, to)
 }

@@ -4,13 +4,20 @@
 \alias{count_lines_file}
 \title{Count the lines of text files, gzip-compressed ones included}
 \usage{
-count_lines_file(path)
+count_lines_file(path, from = NULL, to = NULL)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
 the \verb{_blocks()} functions. \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Names
 with non-ASCII characters work, on Windows too; a name that the native
 encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it.}
+
+\item{from, to}{The first and the last byte to count, 1-based and
+inclusive: whole numbers with \verb{1 <= from <= to + 1 <= size + 1}, where
+\code{size} is the file's size when it is opened; \code{to = from - 1} is the
+empty range. \code{NULL}, the default, is the first byte for \code{from} and the
+file's last byte for \code{to}. With either, \code{path} must be one file name.
+Holes inside the range are skipped as in a whole file.}
 }
 \value{
 For each file, in order, its number of lines, as a double.
@@ -35,7 +42,10 @@ members are all read, one after the other, and their lines counted as
 one text. The progress bar follows the compressed bytes. A stream that
 ends early, does not inflate, or fails its CRC or length check is an
 error that names the file and zlib's reason, never a short count; so are
-bytes after the last member that do not start another.
+bytes after the last member that do not start another. A range (\code{from}
+or \code{to}) of a gzip file is refused: its bytes are not the text's.
+A range of a plain file is counted as a text of its own: a CR that ends
+the range ends a line, whatever byte follows it in the file.
 }
 \section{Reading}{
 
