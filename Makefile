@@ -45,7 +45,7 @@ TEST_SRCS    := tests/native/main.cpp \
                 $(filter-out tests/native/fresh_dispatch_test.cpp tests/native/unsupported_backend_test.cpp,\
                   $(wildcard tests/native/*_test.cpp))
 TEST_FLAGS   := -std=c++17 -O1 -g -Wall -Wextra $(SRC_CPPFLAGS) -DVTL_R_HOME='"$(RHOME)"'
-GTEST_LIBS   := -lgtest -lpthread $(R_LDFLAGS)
+GTEST_LIBS   := -lgtest -lpthread $(R_LDFLAGS) $(PKG_LIBS)
 FUZZ_SECONDS ?= 60
 # The R expression that runs an installed package's testthat folder: $(call
 # testthat_run,FOLDER,PACKAGE).

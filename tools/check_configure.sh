@@ -2,7 +2,8 @@
 # Checks configure, configure.win and configure.ucrt as R runs them: each
 # stops with the one message when the SIMDe headers are missing, and finds
 # them through ~/.R/Makevars or through CPPFLAGS in the environment, which
-# then reach the compiler. The headers are hidden behind a compiler
+# then reach the compiler; and stops with zlib's message when zlib.h is
+# missing. The headers are hidden behind a compiler
 # --sysroot that mirrors the system without simde/, so nothing is moved.
 # That mirror links out of the tree, so it lives in a temporary folder: R CMD
 # build copies through links.
@@ -28,6 +29,18 @@ done
 for dir in /lib /lib64 /usr/lib /usr/lib64; do
   [ ! -e "$dir" ] || ln -s "$dir" "$root$dir"
 done
+# A second mirror with SIMDe but without zlib.h.
+zlib_header=$(printf '#include <zlib.h>\n' |
+  $cxx $("$rhome/bin/R" CMD config CPPFLAGS) -x c++ -M - |
+  tr ' \\' '\n\n' | grep '/zlib\.h$' | head -1)
+no_zlib=$work/no-zlib
+mkdir -p "$no_zlib/usr/include"
+for entry in /usr/include/*; do
+  [ "$entry" = "$zlib_header" ] || ln -s "$entry" "$no_zlib/usr/include/"
+done
+for dir in /lib /lib64 /usr/lib /usr/lib64; do
+  [ ! -e "$dir" ] || ln -s "$dir" "$no_zlib$dir"
+done
 mkdir -p "$work/inc" "$work/with space"
 ln -s "$simde_dir" "$work/inc/simde"
 ln -s "$simde_dir" "$work/with space/simde"
@@ -43,8 +56,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-makevars() { # extra lines for ~/.R/Makevars
-  printf 'CXX17 = %s --sysroot=%s\n%s' "$cxx" "$root" "$1" >"$work/home/.R/Makevars"
+makevars() { # extra lines for ~/.R/Makevars, the sysroot (the mirror without SIMDe unless named)
+  printf 'CXX17 = %s --sysroot=%s\n%s' "$cxx" "${2:-$root}" "$1" >"$work/home/.R/Makevars"
 }
 
 run_script() { # script, environment CPPFLAGS ("-" for unset)
@@ -95,6 +108,18 @@ for script in configure configure.win configure.ucrt; do
   run_case "$script" "" "$quoted_dir" 0 "ENV_CPPFLAGS = $quoted_dir"
 done
 
+# Without zlib.h, zlib's message, whichever script runs.
+for script in configure configure.win configure.ucrt; do
+  makevars "" "$no_zlib"
+  status=0
+  run_script "$script" - || status=$?
+  [ "$status" -eq 1 ] || fail "$script without zlib.h: status $status, not 1"
+  for text in 'ERROR: Vantrel needs zlib' 'apt-get install zlib1g-dev' 'dnf install zlib-devel' \
+    'CPPFLAGS += -I/path/to/folder'; do
+    grep -qF -- "$text" "$work/err" || fail "$script without zlib.h: message lacks '$text'"
+  done
+done
+
 # As R CMD INSTALL runs it: the message, before any compiling; and the
 # environment's CPPFLAGS must reach the compiler, not only the probe.
 makevars ""
@@ -112,4 +137,4 @@ grep -q 'g++' "$work/install.log" && fail "R CMD INSTALL compiled without the he
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "configure check passed: configure, configure.win and configure.ucrt"
+echo "configure check passed: configure, configure.win and configure.ucrt, without SIMDe and without zlib"

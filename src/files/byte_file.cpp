@@ -3,6 +3,7 @@
 #include "files/byte_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 #ifdef __APPLE__
@@ -92,6 +94,7 @@ open_outcome open_wide(const wchar_t *path, byte_file *file, int *error)
     }
     file->descriptor = descriptor;
     file->size = static_cast<uint64_t>(status.st_size);
+    file->sparse = false;
     return open_outcome::opened;
 }
 
@@ -114,6 +117,19 @@ uint64_t block_device_size(int descriptor)
 #endif
 }
 
+// R's SIGINT handler restarts the system calls it interrupts, so a read
+// that blocks (/proc/kmsg, a stalled network file system) would outlast
+// Ctrl-C. For one read the handler stays but the restart goes: the read
+// returns EINTR, and the caller lets R see the interrupt.
+bool drop_interrupt_restart(struct sigaction *saved)
+{
+    if (sigaction(SIGINT, nullptr, saved) != 0 || (saved->sa_flags & SA_RESTART) == 0)
+        return false;
+    struct sigaction once = *saved;
+    once.sa_flags &= ~SA_RESTART;
+    return sigaction(SIGINT, &once, nullptr) == 0;
+}
+
 #endif
 
 } // namespace
@@ -130,8 +146,18 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error)
     std::free(wide);
     return outcome;
 #else
-    // Non-blocking, so that opening a FIFO returns at once instead of
-    // waiting for a writer; no controlling terminal from a tty.
+    // The kind is asked of the name before anything is opened: opening a
+    // FIFO, even without blocking, releases a writer waiting on its other
+    // end, and a socket cannot be opened at all.
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        *error = errno;
+        return open_outcome::failed;
+    }
+    if (kind_of(status.st_mode) != open_outcome::opened)
+        return kind_of(status.st_mode);
+    // Non-blocking, should the name have become a FIFO since; no
+    // controlling terminal from a tty.
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 #ifdef O_CLOEXEC
     flags |= O_CLOEXEC;
@@ -141,12 +167,12 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error)
         *error = errno;
         return open_outcome::failed;
     }
-    struct stat status;
     if (fstat(descriptor, &status) != 0) {
         *error = errno;
         close(descriptor);
         return open_outcome::failed;
     }
+    // The name may have been replaced between the two looks.
     const open_outcome kind = kind_of(status.st_mode);
     if (kind != open_outcome::opened) {
         close(descriptor);
@@ -158,6 +184,9 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error)
 #endif
     file->descriptor = descriptor;
     file->size = S_ISBLK(status.st_mode) ? block_device_size(descriptor) : static_cast<uint64_t>(status.st_size);
+    // As GNU cp asks: a file that stores all its bytes has no hole to find.
+    file->sparse = S_ISREG(status.st_mode) &&
+                   static_cast<uint64_t>(status.st_blocks) * 512 < static_cast<uint64_t>(status.st_size);
     return open_outcome::opened;
 #endif
 }
@@ -180,24 +209,89 @@ const char *refused_kind(open_outcome outcome)
 
 long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error)
 {
-    size_t filled = 0;
-    while (filled < n) {
 #ifdef _WIN32
-        const int got = _read(file->descriptor, buffer + filled, static_cast<unsigned>(n - filled));
+    const int got = _read(file->descriptor, buffer, static_cast<unsigned>(n < INT_MAX ? n : INT_MAX));
 #else
-        const ssize_t got = read(file->descriptor, buffer + filled, n - filled);
+    struct sigaction saved;
+    const bool dropped = drop_interrupt_restart(&saved);
+    const ssize_t got = read(file->descriptor, buffer, n);
+    const int reason = errno;
+    if (dropped)
+        sigaction(SIGINT, &saved, nullptr);
+    errno = reason;
 #endif
-        if (got == 0)
-            break;
-        if (got > 0) {
-            filled += static_cast<size_t>(got);
-        } else if (errno != EINTR) {
-            *error = errno;
-            return -1;
-        }
+    if (got < 0) {
+        *error = errno;
+        return -1;
     }
-    return static_cast<long long>(filled);
+    return static_cast<long long>(got);
 }
+
+bool seek_byte_file(const byte_file *file, uint64_t offset, int *error)
+{
+#ifdef _WIN32
+    const bool moved = _lseeki64(file->descriptor, static_cast<__int64>(offset), SEEK_SET) >= 0;
+#else
+    const bool moved = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
+#endif
+    if (!moved)
+        *error = errno;
+    return moved;
+}
+
+#if defined(SEEK_DATA) && defined(SEEK_HOLE) && !defined(_WIN32)
+
+namespace {
+
+bool tells_no_holes(int reason)
+{
+#ifdef EOPNOTSUPP
+    if (reason == EOPNOTSUPP)
+        return true;
+#endif
+    return reason == EINVAL || reason == ENOTSUP;
+}
+
+} // namespace
+
+data_outcome find_data(const byte_file *file, uint64_t offset, uint64_t *begin, uint64_t *end, int *error)
+{
+    const off_t data = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        const int reason = errno;
+        if (tells_no_holes(reason) || (reason == ENXIO && offset == 0 && file->size > 0))
+            return data_outcome::unsupported;
+        if (reason != ENXIO) {
+            *error = reason;
+            return data_outcome::failed;
+        }
+        // No data after `offset`: the rest of the file, whatever it is now, is a hole.
+        const off_t size = lseek(file->descriptor, 0, SEEK_END);
+        if (size < 0) {
+            *error = errno;
+            return data_outcome::failed;
+        }
+        *begin = *end = static_cast<uint64_t>(size);
+        return data_outcome::found;
+    }
+    const off_t hole = lseek(file->descriptor, data, SEEK_HOLE);
+    if (hole < 0) {
+        *error = errno;
+        return data_outcome::failed;
+    }
+    *begin = static_cast<uint64_t>(data);
+    *end = static_cast<uint64_t>(hole);
+    return data_outcome::found;
+}
+
+#else
+
+data_outcome find_data(const byte_file *, uint64_t, uint64_t *, uint64_t *, int *)
+{
+    return data_outcome::unsupported;
+}
+
+#endif
 
 void close_byte_file(byte_file *file)
 {

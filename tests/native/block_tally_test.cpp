@@ -1,12 +1,15 @@
 // Block counts of bytes that arrive in chunks equal those of the same bytes
-// in one buffer, wherever the chunk edges fall against the block edges.
+// in one buffer, wherever the chunk edges fall against the block edges, for
+// non-zero bytes and for bytes of one value alike.
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "files/block_tally.h"
+#include "files/bound_kernel.h"
 
 namespace {
 
@@ -25,10 +28,11 @@ std::vector<uint8_t> sample_bytes(size_t n)
     return bytes;
 }
 
-std::vector<int> tallied(const std::vector<uint8_t> &bytes, size_t block, const std::vector<size_t> &chunks)
+std::vector<int> tallied(const bound_kernel &kernel, const std::vector<uint8_t> &bytes, size_t block,
+                         const std::vector<size_t> &chunks)
 {
     std::vector<int> counts(block_count(bytes.size(), block) + 1, -1);
-    block_tally tally = {count_nonzero_scalar, block, 0, 0, 0};
+    block_tally<bound_kernel> tally = {kernel, block, 0, 0, 0};
     size_t offset = 0;
     for (size_t i = 0; offset < bytes.size(); i++) {
         size_t length = chunks[i % chunks.size()];
@@ -57,12 +61,18 @@ TEST(BlockTally, ChunkEdgesAnywhereAgainstBlockEdges)
         {5000, 10000, {1, 2, 3}},   // one block, shorter than its size
         {0, 16, {8}},
     };
-    for (const split_case &c : cases) {
-        const std::vector<uint8_t> bytes = sample_bytes(c.bytes);
-        std::vector<int> whole(block_count(c.bytes, c.block));
-        count_blocks_by(count_nonzero_scalar, bytes.data(), bytes.size(), c.block, whole.data());
-        EXPECT_EQ(tallied(bytes, c.block, c.chunks), whole)
-            << c.bytes << " bytes in blocks of " << c.block << ", first chunk " << c.chunks[0];
+    const bound_kernel kernels[] = {nonzero_kernel(kernels_scalar), byte_kernel_for(kernels_scalar, 0),
+                                    byte_kernel_for(kernels_scalar, 7)};
+    for (const bound_kernel &kernel : kernels) {
+        for (const split_case &c : cases) {
+            const std::vector<uint8_t> bytes = sample_bytes(c.bytes);
+            std::vector<int> whole(block_count(c.bytes, c.block));
+            count_blocks_by(kernel, bytes.data(), bytes.size(), c.block, whole.data());
+            EXPECT_EQ(tallied(kernel, bytes, c.block, c.chunks), whole)
+                << c.bytes << " bytes in blocks of " << c.block << ", first chunk " << c.chunks[0]
+                << (kernel.nonzero != nullptr ? std::string(", non-zero bytes")
+                                              : ", bytes equal to " + std::to_string(kernel.byte));
+        }
     }
 }
 

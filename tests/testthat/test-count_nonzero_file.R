@@ -1,21 +1,6 @@
 # Files are read in chunks of 1 MiB: sizes and block sizes that end on a
 # chunk, inside one, and at the file's end, against the bytes read by R.
 
-# A file of `n` bytes, a third of them zero, removed when the test ends.
-local_byte_file <- function(n, env = parent.frame(), name = tempfile(fileext = ".bin")) {
-  bytes <- as.raw(sample(c(0:255, integer(128)), n, replace = TRUE))
-  writeBin(bytes, name)
-  withr::defer(unlink(name), envir = env)
-  name
-}
-
-read_bytes <- function(path) readBin(path, "raw", file.size(path))
-
-# The descriptors this process holds, where the system lists them.
-open_descriptors <- function() list.files("/proc/self/fd")
-
-has_proc_fd <- function() dir.exists("/proc/self/fd")
-
 test_that("files count as the bytes R reads from them, on every backend", {
   local_auto_backend()
   test <- environment()
@@ -129,22 +114,9 @@ test_that("a file without read permission is refused by name", {
 })
 
 test_that("a read that fails part-way is an error naming the path and the reason", {
-  skip_on_os(c("windows", "mac", "solaris"))
-  skip_if(Sys.which("strace") == "", "no strace to make a read fail")
   path <- local_byte_file(5 * 2^20)
-  # The third read of the file fails with EIO; the child lists its
-  # descriptors before and after.
-  code <- sprintf(paste(
-    "before <- list.files('/proc/self/fd')",
-    "message <- tryCatch(Vantrel::count_nonzero_file('%s'), error = conditionMessage)",
-    "cat(message, identical(before, list.files('/proc/self/fd')), sep = '\\n')",
-    sep = "; "), path)
-  withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  out <- system2("strace", c("-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
-                             "-e", "inject=read:error=EIO:when=3",
-                             file.path(R.home("bin"), "Rscript"), "--vanilla", "-e", shQuote(code)),
-                 stdout = TRUE, stderr = TRUE)
-  skip_if(any(grepl("PTRACE|ptrace", out)), "strace cannot trace here")
+  # The third read of the file fails with EIO.
+  out <- run_under_strace(path, "error=EIO:when=3", sprintf("Vantrel::count_nonzero_file('%s')", path))
   expect_match(out[length(out) - 1], "cannot read '.*' after 2097152 bytes: Input/output error", all = FALSE)
   expect_identical(out[length(out)], "TRUE")
 })
@@ -155,7 +127,9 @@ test_that("a time limit stops a long count between chunks and leaves no descript
   skip_if_not(has_proc_fd() && file.exists("/proc/self/io") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/io and /dev/shm")
   # A sparse file of 1 TiB in memory's file system: its holes read as zeros
-  # that no page holds, and reading all of it would take minutes.
+  # that no page holds, and reading all of it would take minutes; they are
+  # read, not skipped, so that the count lasts.
+  withr::local_options(vantrel.skip_holes = FALSE)
   path <- tempfile(tmpdir = "/dev/shm")
   withr::defer(unlink(path))
   size <- 2^40
@@ -194,10 +168,15 @@ test_that("refusals and counts leave no descriptor open", {
 test_that("bad paths and block sizes are refused with the argument named", {
   path <- local_byte_file(10)
   cases <- list(
-    list(quote(count_nonzero_file(1)), "path must be a single file name, not a double vector"),
-    list(quote(count_nonzero_file(c("a", "b"))), "path must be a single file name, not a character vector of length 2"),
-    list(quote(count_nonzero_file(NA_character_)), "path must be a single file name, not NA"),
-    list(quote(count_nonzero_file(NULL)), "path must be a single file name, not NULL"),
+    list(quote(count_nonzero_file(1)), "path must be a character vector of file names, not a double vector"),
+    list(quote(count_nonzero_file(NULL)), "path must be a character vector of file names, not NULL"),
+    list(quote(count_nonzero_file(NA_character_)), "path[1] must be a file name, not NA"),
+    list(bquote(count_nonzero_file(c(.(path), NA))), "path[2] must be a file name, not NA"),
+    list(quote(count_nonzero_file_blocks(1, 4096)), "path must be a single file name, not a double vector"),
+    list(quote(count_nonzero_file_blocks(c("a", "b"), 4096)),
+         "path must be a single file name, not a character vector of length 2"),
+    list(quote(count_nonzero_file_blocks(NA_character_, 4096)), "path must be a single file name, not NA"),
+    list(quote(count_nonzero_file_blocks(NULL, 4096)), "path must be a single file name, not NULL"),
     list(bquote(count_nonzero_file_blocks(.(path), 0)), "size must be at least 1, not 0"),
     list(bquote(count_nonzero_file_blocks(.(path), 1.5)), "size must be a whole number, not 1.5"),
     list(bquote(count_nonzero_file_blocks(.(path), 2^31)),

@@ -123,6 +123,14 @@ Rboolean Rf_isNull(SEXP s) { not_provided("Rf_isNull"); }
 const char *Rf_translateChar(SEXP x) { not_provided("Rf_translateChar"); }
 const char *Rf_translateCharUTF8(SEXP x) { not_provided("Rf_translateCharUTF8"); }
 SEXP Rf_xlengthgets(SEXP x, R_xlen_t n) { not_provided("Rf_xlengthgets"); }
+int(LENGTH)(SEXP x) { not_provided("LENGTH"); }
+SEXP R_FindNamespace(SEXP info) { not_provided("R_FindNamespace"); }
+SEXP Rf_eval(SEXP e, SEXP rho) { not_provided("Rf_eval"); }
+SEXP Rf_install(const char *name) { not_provided("Rf_install"); }
+SEXP Rf_lang2(SEXP a, SEXP b) { not_provided("Rf_lang2"); }
+char *R_alloc(size_t n, int size) { not_provided("R_alloc"); }
+const char *Rf_reEnc(const char *x, cetype_t ce_in, cetype_t ce_out, int subst) { not_provided("Rf_reEnc"); }
+const char *R_ExpandFileNameUTF8(const char *path) { not_provided("R_ExpandFileNameUTF8"); }
 void R_CheckUserInterrupt(void) { not_provided("R_CheckUserInterrupt"); }
 DL_FUNC R_GetCCallable(const char *package, const char *name) { not_provided("R_GetCCallable"); }
 SEXP R_MakeUnwindCont(void) { not_provided("R_MakeUnwindCont"); }

@@ -34,6 +34,9 @@ cxx_std=$(makevar CXX_STD)
 pkg_cppflags=$(makevar PKG_CPPFLAGS)
 pkg_cxxflags=$(makevar PKG_CXXFLAGS)
 pkg_cflags=$(makevar PKG_CFLAGS)
+# The libraries of PKG_LIBS (zlib) by their static archives, as Rtools has
+# only those.
+pkg_libs=$(for lib in $(makevar PKG_LIBS); do printf '%s ' "$lib"; done | sed 's/-l\([^ ]*\)/-l:lib\1.a/g')
 
 # Rtools' compiler flags; the Windows Rconfig.h goes before R's own.
 r_cppflags=$(R CMD config --cppflags)
@@ -92,7 +95,7 @@ case $crt in
 esac
 # shellcheck disable=SC2086
 quietly $host-g++-posix -shared $static $crt_flags -o "$out/Vantrel.dll" \
-  $object_files "$out/libR.dll.a" -Wl,--out-implib,"$out/libVantrel.dll.a"
+  $object_files $pkg_libs "$out/libR.dll.a" -Wl,--out-implib,"$out/libVantrel.dll.a"
 
 # The stand-in R.dll exports what R.def lists, and its helpers for the driver.
 tests=$(pwd)/tests/windows

@@ -25,9 +25,11 @@ sse2_header=$(printf '#include <simde/x86/sse2.h>\n' |
 ln -s "$(dirname "$(dirname "$sse2_header")")" "$common/simde/simde"
 # UCRT, as R 4.2 and later use: the runtime library swapped in the specs.
 $host-gcc-posix -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$common/ucrt.specs"
-# R's exported symbols, each marked code or data.
-nm -D --defined-only "$(R RHOME)/lib/libR.so" |
-  awk '{ print $3, ($2 ~ /^[TtWi]$/ ? "code" : "data") }' >"$common/libR.symbols"
+# R's exported symbols, each marked code or data, and those only Windows R has.
+{
+  nm -D --defined-only "$(R RHOME)/lib/libR.so" | awk '{ print $3, ($2 ~ /^[TtWi]$/ ? "code" : "data") }'
+  echo "R_ExpandFileNameUTF8 code"
+} >"$common/libR.symbols"
 
 failures=0
 fail() {

@@ -1,0 +1,46 @@
+#' Count the lines of text files, gzip-compressed ones included
+#'
+#' Counts the lines of each file as [readLines()] sees them, without
+#' building them and in constant memory: a line ends at LF (`"\n"`), at
+#' CRLF (`"\r\n"`, one end, also when the CR and the LF fall in two
+#' different reads) or at a CR not followed by LF (old Mac text); a last
+#' line without an end counts too, and an empty file has 0 lines. (R's own
+#' `readLines()` reads CR CR LF as three line ends, taking the second CR for
+#' an LF; by the rule above it is two.)
+#'
+#' This differs from `wc -l`, which counts LF bytes only: `wc -l` gives one
+#' less for a file whose last line has no end, and 0 for a file whose lines
+#' end in CR alone. [count_byte_file()] with `"\n"` is what `wc -l` prints.
+#'
+#' A file that begins with the gzip magic bytes (`1f 8b`) is inflated as it
+#' is read, as `readLines()` and `gzip -dc` read it: concatenated gzip
+#' members are all read, one after the other, and their lines counted as
+#' one text. The progress bar follows the compressed bytes. A stream that
+#' ends early, does not inflate, or fails its CRC or length check is an
+#' error that names the file and zlib's reason, never a short count; so are
+#' bytes after the last member that do not start another. A range (`from`
+#' or `to`) of a gzip file is refused: its bytes are not the text's.
+#' A range of a plain file is counted as a text of its own: a CR that ends
+#' the range ends a line, whatever byte follows it in the file.
+#'
+#' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Holes
+#' @inheritParams count_nonzero_file
+#' @return For each file, in order, its number of lines, as a double.
+#' @seealso [count_lines()] for raw vectors.
+#' @export
+#' @examples
+#' path <- tempfile()
+#' writeBin(charToRaw("one\ntwo\r\nthree\rfour"), path)
+#' count_lines_file(path)
+#' length(readLines(path, warn = FALSE))
+#'
+#' gz <- tempfile(fileext = ".gz")
+#' con <- gzfile(gz, "w")
+#' writeLines(c("a", "b", "c"), con)
+#' close(con)
+#' count_lines_file(c(path, gz))
+#' unlink(c(path, gz))
+count_lines_file <- function(path, from = NULL, to = NULL) {
+  .Call(RC_count_lines_file, path, from, to)
+}

@@ -1,0 +1,35 @@
+// Counts of one file, read in chunks that stay in the cache while they are
+// counted, so memory does not grow with the file; gzip files are inflated
+// on the way when lines are counted.
+#ifndef VANTREL_FILE_READING_H
+#define VANTREL_FILE_READING_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <Rinternals.h>
+
+#include "kernels/kernels.h"
+#include "r/file_names.h"
+
+enum class file_measure { nonzero, byte, lines };
+
+// What a call counts in each of its files, with the kernels it read once.
+struct count_order {
+    file_measure measure;
+    uint8_t byte;  // for file_measure::byte
+    size_t block;  // the block size of a block map, else 0
+    const kernel_set *kernels;
+    // The range, 1-based and inclusive as for vectors; R_NilValue for the
+    // first byte and for the file's end.
+    SEXP from;
+    SEXP to;
+};
+
+// The count of the whole file.
+double count_file(const file_name &name, const count_order &order);
+
+// The count of each block of order.block bytes, as an integer vector.
+SEXP count_file_blocks(const file_name &name, const count_order &order);
+
+#endif

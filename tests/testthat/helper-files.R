@@ -1,0 +1,98 @@
+# Files for the file-count tests, and the fresh R processes that read them
+# while strace makes their reads misbehave.
+
+# A file of `n` bytes, a third of them zero, removed when the test ends.
+local_byte_file <- function(n, env = parent.frame(), name = tempfile(fileext = ".bin")) {
+  bytes <- as.raw(sample(c(0:255, integer(128)), n, replace = TRUE))
+  writeBin(bytes, name)
+  withr::defer(unlink(name), envir = env)
+  name
+}
+
+read_bytes <- function(path) readBin(path, "raw", file.size(path))
+
+# The descriptors this process holds, where the system lists them.
+open_descriptors <- function() list.files("/proc/self/fd")
+
+has_proc_fd <- function() dir.exists("/proc/self/fd")
+
+# Runs `call` (R code, as text) in a fresh R under strace, which injects
+# `fault` into the reads of `path` alone. Returns what the child printed:
+# its next-to-last line is the count, formatted whole, the error's message
+# or "interrupted"; its last says whether it holds the descriptors it held
+# before the call. Its attribute "reads" is how many reads of `path` the
+# child began. Skips where strace cannot do that.
+run_under_strace <- function(path, fault, call) {
+  skip_on_os(c("windows", "mac", "solaris"))
+  skip_if(Sys.which("strace") == "", "no strace to make reads misbehave")
+  code <- paste(
+    "before <- list.files('/proc/self/fd')",
+    sprintf("result <- tryCatch(sprintf('%%.0f', %s), error = conditionMessage,", call),
+    "  interrupt = function(e) 'interrupted')",
+    "cat(result, identical(before, list.files('/proc/self/fd')), sep = '\\n')",
+    sep = "\n")
+  withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
+  trace <- withr::local_tempfile()
+  out <- system2("strace", c("-f", "-qq", "-o", trace, "-P", path, "-e", "trace=read",
+                             "-e", paste0("inject=read:", fault),
+                             file.path(R.home("bin"), "Rscript"), "--vanilla", "-e", shQuote(code)),
+                 stdout = TRUE, stderr = TRUE)
+  skip_if(any(grepl("PTRACE|ptrace", out)), "strace cannot trace here")
+  calls <- readLines(trace)
+  structure(out, reads = sum(grepl("read(", calls, fixed = TRUE) & !grepl("resumed>", calls, fixed = TRUE)))
+}
+
+# A file holding `bytes` (raw, or text written as it is), removed when the
+# test ends.
+local_file_of <- function(bytes, env = parent.frame(), fileext = ".txt") {
+  path <- tempfile(fileext = fileext)
+  writeBin(if (is.character(bytes)) charToRaw(bytes) else bytes, path)
+  withr::defer(unlink(path), envir = env)
+  path
+}
+
+# The bytes of a gzip file of one member holding `bytes`, as R writes it.
+gzip_bytes <- function(bytes) {
+  path <- tempfile(fileext = ".gz")
+  on.exit(unlink(path))
+  con <- gzfile(path, "wb")
+  writeBin(if (is.character(bytes)) charToRaw(bytes) else bytes, con)
+  close(con)
+  read_bytes(path)
+}
+
+# Random lines of 1 to 120 printable bytes, ending in LF, CRLF or CR. None
+# is empty: readLines() reads CR CR LF as three line ends.
+random_text <- function(lines) {
+  ends <- sample(c("\n", "\r\n", "\r"), lines, replace = TRUE, prob = c(6, 3, 1))
+  body <- vapply(sample(1:120, lines, replace = TRUE), function(n) {
+    rawToChar(as.raw(sample(32:126, n, replace = TRUE)))
+  }, "")
+  charToRaw(paste0(body, ends, collapse = ""))
+}
+
+# A file of `size` bytes in `dir` made by truncate, so that it is one hole,
+# with `pieces` (raw vectors named by their 0-based offsets) written into
+# it; removed when the test ends. Skips where truncate does not make a hole.
+local_sparse_file <- function(size, pieces = list(), dir = tempdir(), env = parent.frame()) {
+  skip_if(Sys.which("truncate") == "", "no truncate to make sparse files")
+  path <- tempfile("sparse", tmpdir = dir)
+  withr::defer(unlink(path), envir = env)
+  status <- system2("truncate", c("-s", format(size, scientific = FALSE), shQuote(path)), stdout = FALSE, stderr = FALSE)
+  skip_if(status != 0, paste("truncate cannot make a file of", size, "bytes in", dir))
+  skip_if(!stores_holes(path), paste("the file system of", dir, "stores no holes"))
+  con <- file(path, "r+b")
+  for (offset in names(pieces)) {
+    seek(con, as.numeric(offset), rw = "write")
+    writeBin(pieces[[offset]], con)
+  }
+  close(con)
+  path
+}
+
+# Whether the file takes less room than its size: du reports the room in
+# KiB alike on Linux, macOS and the BSDs.
+stores_holes <- function(path) {
+  used <- suppressWarnings(as.numeric(sub("\\s.*", "", system2("du", c("-k", shQuote(path)), stdout = TRUE))))
+  length(used) == 1 && !is.na(used) && used * 1024 < file.size(path)
+}
