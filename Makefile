@@ -54,8 +54,8 @@ testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "ins
 RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check site-check \
-                downstream-check r-check simde-variant-check qemu-matrix sanitize tsan-check fuzz-check \
-                valgrind win-check arm64-check arm64-r-check
+                downstream-check r-check release-check simde-variant-check qemu-matrix sanitize \
+                tsan-check fuzz-check valgrind win-check arm64-check arm64-r-check
 # The stages of `make check-quick`: those that take seconds, not minutes.
 QUICK_STAGES := header-check native-test isa-check r-test docs-check
 
@@ -72,7 +72,7 @@ help: ## list the targets, each with what it does
 deps: ## install what every target uses (Debian, as root; nothing when all is there)
 	sh tools/deps.sh
 
-deps-demo: ## install what the demo uses: R, the compilers, SIMDe (Debian, as root)
+deps-demo: ## install what the demo uses: R, the compilers, SIMDe, zlib, cli (Debian, as root)
 	sh tools/deps.sh --demo
 
 # Leaves the objects in src/ so the native tests link what R built.
@@ -121,6 +121,7 @@ header-check: ## vantrel.h compiles warning-free as C99 and C++11
 	done
 	$(CC) -std=c99 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls.c
 	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/calls_cpp.cpp
+	$(CXX) -std=c++11 $(HEADER_FLAGS) $(DOWNSTREAM)/src/workers.cpp
 
 # --- native tests against the objects R built ---------------------------------
 NATIVE_TESTS := $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
@@ -161,7 +162,7 @@ site: $(SO) ## build the pkgdown site into build/site, offline
 	rm -rf $(SITE)
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f tools/build_site.R --args $(SITE)
 
-site-check: site ## load its main pages in headless Chromium: screenshots, errors, missing files, exports
+site-check: site ## load its main pages in headless Chromium: screenshots, errors, sideways scrolling, exports, links off the site
 	$(R) --vanilla --no-echo -f tools/check_site.R --args $(SITE) $(BUILD)/site-shots .
 
 # --- the C interface from another package -------------------------------------
@@ -179,9 +180,17 @@ downstream-check: $(SO) ## a package calling the C interface through LinkingTo p
 	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
 	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
 
-# --- the CRAN check, also against other SIMDe headers ---------------------------
+# --- the CRAN check, also by the current R release and other SIMDe headers -----
 r-check: ## R CMD check --as-cran of the built tarball, offline, with a clean log
 	sh tools/check_package.sh $(BUILD)/check $(R) $(R) ''
+
+# The Debian unstable root lives outside the clone, as the arm64 root does.
+RELEASE_ROOT := $(or $(VANTREL_CACHE),$(HOME)/.cache/vantrel)/sid-root
+
+# As root, since the check runs inside the root by chroot. About four
+# minutes; making the root adds three to eight, as busy as the host is.
+release-check: ## R CMD check --as-cran by the current R release, in a Debian unstable root
+	sh tools/release/check.sh $(RELEASE_ROOT) $(BUILD)/release-check
 
 SIMDE_VARIANT ?= 0.8.2
 
@@ -209,16 +218,17 @@ sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan an
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
 # The dispatch core, the counting paths and the kernels under
-# ThreadSanitizer, in the test that counts from several threads while the
-# main thread switches backends. The R routines stay out: they run on R's
-# main thread only.
+# ThreadSanitizer, in the tests that count from several threads while the
+# main thread switches backends, race first counts, and read the names while
+# a worker makes the first selection. The R routines stay out: they run on
+# R's main thread only.
 TSAN_SRCS := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS))
 
 $(BUILD)/tsan_test: tests/native/concurrency_test.cpp tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
 	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
 	  tests/native/concurrency_test.cpp $(TSAN_SRCS) $(GTEST_LIBS)
 
-tsan-check: $(BUILD)/tsan_test ## four threads count while the main thread switches backends, under TSan
+tsan-check: $(BUILD)/tsan_test ## threads count while backends switch, and race the first selection, under TSan
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(BUILD)/tsan_test --gtest_brief=1
 
 # --- fuzzing --------------------------------------------------------------------
@@ -325,14 +335,23 @@ arm64-r-check: arm64-install ## R CMD check --as-cran by the emulated arm64 R
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
 	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_kernels.cpp $(KERNEL_OBJECTS)
 
+$(BUILD)/bench_jobs: bench/bench_jobs.cpp $(SO)
+	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_jobs.cpp $(KERNEL_OBJECTS)
+
 # The threaded count and the block map, linked as the native tests are.
 $(BUILD)/bench_threads: bench/bench_threads.cpp $(SO)
 	$(CXX) -std=c++17 -O2 $(SRC_CPPFLAGS) -o $@ bench/bench_threads.cpp $(LIB_OBJECTS) $(R_LDFLAGS)
 
-bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_threads ## kernels against a plain read, 1 thread against T, ranges and block maps
+# The commits the per-call cost is compared with: the first is the target's
+# baseline, the second the last one before counts went to one routine.
+CALLS_BASELINE ?= c381749 56ad025
+
+bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ## kernels against a plain read and each other, threads, ranges, block maps, the cost of a call
 	$(BUILD)/bench_kernels
+	$(BUILD)/bench_jobs
 	$(BUILD)/bench_threads
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
+	sh bench/bench_calls.sh $(BUILD) $(LIB) "$(CALLS_BASELINE)" $(R)
 
 bench-files: $(SO) ## file counts on cached files against cat, an R loop, wc -l, readLines and gzip -dc
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R

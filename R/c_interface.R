@@ -50,6 +50,11 @@
 #'   stores the count of each block of `size` bytes (the last may be
 #'   shorter) into `counts`, which has room for `ceil(n / size)` values, and
 #'   returns how many it stored (0 when `size` is 0).
+#' * Counting one byte value: `size_t vtl_count_byte(const uint8_t *data, size_t n, uint8_t byte)`,
+#'   `size_t vtl_count_byte_threads(const uint8_t *data, size_t n, uint8_t byte, unsigned threads)`
+#'   and `size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)`
+#'   count the bytes equal to `byte` as the three functions above count the
+#'   bytes that are not zero, through the same backend.
 #' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
 #'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
 #'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and
@@ -65,9 +70,20 @@
 #'   comma-separated names in catalogue order, `"none"` when empty.
 #'
 #' @section Rules:
-#' * A refused backend name raises the same R error as
-#'   [simd_set_backend()], through `Rf_error()`: the call does not return.
-#'   In C++, keep no object with a destructor alive across such a call.
+#' * `vtl_set_backend()` refuses a name with an R error, raised through
+#'   `Rf_error()`: the call does not return, and nothing changes. In C++,
+#'   keep no object with a destructor alive across such a call (none of
+#'   Rcpp's, for instance: force backends from R there). The error names
+#'   the R function that made your `.Call`, and its message is one line:
+#'   `backend must be a non-empty string` (a null or empty name),
+#'   `unknown SIMD backend 'NAME'`,
+#'   `SIMD backend 'NAME' was not compiled into this build` or
+#'   `SIMD backend 'NAME' is not supported on this CPU/runtime`. That is
+#'   the first line of [simd_set_backend()]'s error only: the line it adds
+#'   under an unknown name (`Valid names here: ...` and `Did you mean`)
+#'   comes from its R code, so a C caller does not get it;
+#'   `vtl_available_backends_csv()` gives the names for a message of your
+#'   own.
 #' * Returned texts belong to Vantrel and are overwritten by later calls:
 #'   copy what you keep (for instance with `Rf_mkChar()`), never free it.
 #' * Threads: the three counting functions, the catalogue and probe
@@ -78,8 +94,32 @@
 #'   `vtl_selected_backend()` (their text is rewritten by the next
 #'   selection) and the three list functions (a shared ring of buffers) are
 #'   for R's main thread only.
-#' * Each header wrapper looks its function up through R on its first call:
-#'   call `vtl_init_dispatch()` on the main thread before starting workers.
+#' * Each header wrapper looks its function up through R on its first call,
+#'   and keeps what it found in the source file that includes the header.
+#'   So in each source file whose code worker threads run, call
+#'   `vtl_init_dispatch()` on R's main thread before starting them: it looks
+#'   up there every function a worker may call, and makes the first
+#'   selection. In a file that does not, a worker's first call would look
+#'   its function up through R, which no worker thread may call.
+#'
+#' @section From Rcpp:
+#' `Rcpp::cppFunction()` with `depends = "Vantrel"` finds the header; the
+#' example below (not run: it needs Rcpp and compiles for a while) counts a
+#' raw vector from C++. Only the counting functions, which never raise an
+#' R error, are called there.
+#'
+#' @examples
+#' \dontrun{
+#' library(Vantrel)
+#' Rcpp::cppFunction(
+#'   "double count_nonzero_cpp(Rcpp::RawVector x) {
+#'      return (double) vtl_count_nonzero(RAW(x), (size_t) x.size());
+#'    }",
+#'   includes = "#include <vantrel.h>", depends = "Vantrel"
+#' )
+#' x <- as.raw(c(0, 3, 0, 255, 7))
+#' count_nonzero_cpp(x) == count_nonzero(x)
+#' }
 #'
 #' @seealso [simd_set_backend()], [simd_info()]; "Linking to native
 #'   routines in other packages" in Writing R Extensions.

@@ -48,7 +48,9 @@ count_byte_blocks <- function(x, byte, size, from = 1, to = length(x)) {
 #'
 #' This differs from `wc -l`, which counts LF bytes only: `wc -l` gives one
 #' less for text whose last line has no end, and 0 for text whose lines end
-#' in CR alone. `count_byte(x, "\n")` is what `wc -l` prints.
+#' in CR alone. `count_byte(x, "\n")` is what `wc -l` prints. It also
+#' differs from `readLines()` in one case: `readLines()` takes a CR followed
+#' by CRLF (`"\r\r\n"`) for three line ends, where the rule above sees two.
 #'
 #' @param x A raw vector, such as `readBin(path, "raw", n)` or
 #'   `charToRaw(text)`.

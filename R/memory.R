@@ -12,15 +12,21 @@ physical_memory <- function(proc) {
   proc_kib(file.path(proc, "meminfo"), "MemTotal") * 1024
 }
 
-# The process's group: cgroup v2 names it on the line "0::/path", v1 names
-# the memory controller's on "N:memory:/path", mounted under memory/.
+# v1's memory controller is mounted under memory/.
 cgroup_memory_max <- function(proc, cgroup_fs) {
-  groups <- lines_of(file.path(proc, "self", "cgroup"))
+  groups <- cgroup_groups(lines_of(file.path(proc, "self", "cgroup")))
+  min(group_limit(cgroup_fs, groups$v2, "memory.max"),
+      group_limit(file.path(cgroup_fs, "memory"), groups$v1_memory, "memory.limit_in_bytes"))
+}
+
+# The process's groups in the lines of /proc/self/cgroup: cgroup v2 names
+# its group on the line "0::/path", v1 the memory controller's on
+# "N:memory:/path", where other controllers may share the hierarchy
+# ("N:cpuset,memory:/path"). character() for a group not named.
+cgroup_groups <- function(lines) {
   v1_memory <- "^[0-9]+:([^:]*,)?memory(,[^:]*)?:"
-  v2 <- sub("^0::", "", grep("^0::/", groups, value = TRUE))
-  v1 <- sub(v1_memory, "", grep(paste0(v1_memory, "/"), groups, value = TRUE))
-  min(group_limit(cgroup_fs, v2, "memory.max"),
-      group_limit(file.path(cgroup_fs, "memory"), v1, "memory.limit_in_bytes"))
+  list(v2 = sub("^0::", "", grep("^0::/", lines, value = TRUE)),
+       v1_memory = sub(v1_memory, "", grep(paste0(v1_memory, "/"), lines, value = TRUE)))
 }
 
 # The least limit that `group` or a group above it sets in `file`, Inf for
@@ -56,7 +62,13 @@ proc_kib <- function(path, name) {
 
 # The number a one-line file holds, or Inf ("max", missing, unreadable).
 number_in <- function(path) {
-  value <- suppressWarnings(as.numeric(lines_of(path)[1L]))
+  limit_in(lines_of(path))
+}
+
+# The limit the first of a file's lines states: Inf for "max", for nothing
+# and for what is not a number of bytes.
+limit_in <- function(lines) {
+  value <- suppressWarnings(as.numeric(lines[1L]))
   if (isTRUE(value >= 0)) value else Inf
 }
 

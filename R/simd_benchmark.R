@@ -4,8 +4,11 @@
 #' processor runs, and with base R's `sum(x != as.raw(0))` for reference.
 #' Each timing is a round that repeats the count until it has lasted at
 #' least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
-#' it; `times` rounds give the median and the spread. The previous backend
-#' request is restored afterwards.
+#' it; `times` rounds give the median and the spread. The rounds are
+#' interleaved: each round times every backend and base R once, in an order
+#' reversed every other round, so that a spell in which the machine is busy
+#' slows every contender's rounds rather than all the rounds of one. The
+#' previous backend request is restored afterwards.
 #'
 #' The buffer holds a fixed pattern, about half of its bytes zero, that
 #' repeats only every 65521 bytes; making it uses no random numbers, so
@@ -14,6 +17,14 @@
 #' what a count from R costs. Base R allocates a logical vector four times
 #' the size of its input, so it is timed on the first MiB of larger
 #' buffers.
+#'
+#' @section When the rounds disagree:
+#' A row whose rounds disagree is marked `unsteady`: its quartiles span more
+#' than a fifth of its median speed. Such a speed, and the order of the
+#' backends at that size, say more about the machine's other work than
+#' about the kernels; run again on a quieter machine or with more rounds.
+#' `print()` marks these rows with `!` and `plot()` rings their points.
+#' With one round there is nothing to compare, and no row is marked.
 #'
 #' @param bytes Buffer sizes in bytes, at most 32 of them: whole numbers
 #'   from 1 to 4 GiB, or to a quarter of the memory this process may use
@@ -27,7 +38,9 @@
 #'   count; `gb_per_s`, the median speed in 10^9 bytes per second, with
 #'   `gb_per_s_low` and `gb_per_s_high` its first and third quartiles;
 #'   `vs_base_r`, the median speed relative to base R's; `timed_bytes`, the
-#'   bytes of one timed count (for base R at large sizes, the first MiB).
+#'   bytes of one timed count (for base R at large sizes, the first MiB);
+#'   `unsteady`, `TRUE` where the rounds disagree (see "When the rounds
+#'   disagree").
 #'   Its attributes `times` and `round_seconds` record the rounds and their
 #'   least length. It has `print()` and `plot()` methods, which hold for any
 #'   subset of its rows; a subset that drops a column is a plain data frame.
@@ -58,7 +71,7 @@ max_rounds <- 100L
 
 # Why `bytes` cannot be used, or NULL.
 sizes_problem <- function(bytes) {
-  if (!is.numeric(bytes) || length(bytes) == 0L) {
+  if (!is.numeric(bytes) || is.object(bytes) || length(bytes) == 0L) {
     return(paste("bytes must be a number or a vector of numbers, not", describe(bytes)))
   }
   if (length(bytes) > max_sizes) {
@@ -79,7 +92,7 @@ sizes_problem <- function(bytes) {
 
 # Why `times` cannot be used, or NULL.
 rounds_problem <- function(times) {
-  if (!is.numeric(times) || length(times) != 1L) {
+  if (!is.numeric(times) || is.object(times) || length(times) != 1L) {
     return(paste("times must be a single number, not", describe(times)))
   }
   if (!is.finite(times) || times < 1 || times != round(times)) {
@@ -91,8 +104,10 @@ rounds_problem <- function(times) {
   NULL
 }
 
-# A short description of a rejected argument.
+# A short description of a rejected argument. A factor or a Date is refused
+# as what it is: its numbers are codes or days, not sizes.
 describe <- function(x) {
+  if (is.object(x)) return(describe_value(x))
   if (is.null(x) || (is.atomic(x) && length(x) <= 3L)) return(deparse1(x))
   kind <- class(x)[1L]
   sprintf("%s %s of length %d", if (grepl("^[aeiou]", kind)) "an" else "a", kind, length(x))
@@ -108,40 +123,69 @@ max_buffer_bytes <- function() {
 # The rows for one size: each backend, then base R on at most base_r_bytes.
 benchmark_size <- function(size, backends, times, min_seconds) {
   x <- benchmark_bytes(size)
-  rows <- lapply(backends, function(backend) {
-    benchmark_row(backend, size, backend_seconds(backend, x, times, min_seconds), size)
-  })
   sample <- if (size > base_r_bytes) benchmark_bytes(base_r_bytes) else x
-  per_byte <- time_counts(count_with_base_r, sample, times, min_seconds) / length(sample)
-  rows <- c(rows, list(benchmark_row("base R", size, per_byte * size, length(sample))))
+  timers <- c(lapply(backends, backend_timer, x = x), list(base_r_timer(sample)))
+  timed_bytes <- c(rep(size, length(backends)), length(sample))
+  # Base R's times on its sample, scaled to the whole buffer.
+  seconds <- sweep(interleaved_rounds(timers, times, min_seconds), 2L, size / timed_bytes, `*`)
+  contenders <- c(backends, "base R")
+  rows <- lapply(seq_along(timers), function(i) {
+    benchmark_row(contenders[i], size, seconds[, i], timed_bytes[i])
+  })
   result <- do.call(rbind, rows)
   result$vs_base_r <- result$gb_per_s / result$gb_per_s[nrow(result)]
-  result[c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low", "gb_per_s_high",
-           "vs_base_r", "timed_bytes")]
+  result[benchmark_columns]
 }
 
-backend_seconds <- function(backend, x, times, min_seconds) {
-  local_simd_backend(backend)
-  time_counts(count_nonzero, x, times, min_seconds)
+# A timer runs `reps` counts and returns the seconds they took.
+backend_timer <- function(backend, x) {
+  function(reps) with_simd_backend(backend, time_reps(count_nonzero, x, reps))
 }
+
+base_r_timer <- function(x) function(reps) time_reps(count_with_base_r, x, reps)
 
 count_with_base_r <- function(x) sum(x != as.raw(0))
+
+# Seconds per count: one row per round, one column per timer. Each round
+# runs every timer once, forwards in odd rounds and backwards in even ones,
+# so that a busy spell of the host falls on all of them and shows in their
+# spread. A timer repeats its count as often as it takes to last
+# `min_seconds`.
+interleaved_rounds <- function(timers, times, min_seconds) {
+  reps <- vapply(timers, calibrated_reps, numeric(1), min_seconds = min_seconds)
+  seconds <- matrix(NA_real_, times, length(timers))
+  for (round in seq_len(times)) {
+    order <- if (round %% 2L == 1L) seq_along(timers) else rev(seq_along(timers))
+    for (i in order) seconds[round, i] <- timers[[i]](reps[i]) / reps[i]
+  }
+  seconds
+}
+
+calibrated_reps <- function(timer, min_seconds) {
+  reps <- 1
+  while (timer(reps) < min_seconds) reps <- reps * 2
+  reps
+}
 
 benchmark_row <- function(backend, size, seconds, timed_bytes) {
   rate <- size / seconds / 1e9
   quartiles <- stats::quantile(rate, c(0.25, 0.75), names = FALSE)
+  median <- stats::median(rate)
   data.frame(bytes = size, backend = backend, seconds = stats::median(seconds),
-             gb_per_s = stats::median(rate), gb_per_s_low = quartiles[1L],
-             gb_per_s_high = quartiles[2L], timed_bytes = timed_bytes)
+             gb_per_s = median, gb_per_s_low = quartiles[1L], gb_per_s_high = quartiles[2L],
+             timed_bytes = timed_bytes,
+             unsteady = rounds_disagree(median, quartiles[1L], quartiles[2L]))
 }
 
-# Seconds per call of count(x) in each of `times` rounds; a round repeats
-# the call as often as it takes to last `min_seconds`.
-time_counts <- function(count, x, times, min_seconds) {
-  reps <- 1
-  while (time_reps(count, x, reps) < min_seconds) reps <- reps * 2
-  vapply(seq_len(times), function(i) time_reps(count, x, reps) / reps, numeric(1))
-}
+# The rounds disagree when their quartiles span more than this share of the
+# median: on a quiet machine they lie within a few per cent of it.
+unsteady_spread <- 0.2
+
+rounds_disagree <- function(median, low, high) (high - low) > unsteady_spread * median
+
+# The line under a printed result with marked rows.
+unsteady_note <- sprintf("! the rounds disagree: quartiles more than %d%% of the median apart",
+                         round(100 * unsteady_spread))
 
 # The smallest step Sys.time() takes here, the least of three whole steps
 # (a busy host only lengthens one): a microsecond or less on most systems,
@@ -190,7 +234,7 @@ size_label <- function(bytes) {
 
 # The columns that print() and plot() read.
 benchmark_columns <- c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low", "gb_per_s_high",
-                       "vs_base_r", "timed_bytes")
+                       "vs_base_r", "timed_bytes", "unsteady")
 
 # A subset keeps the class while it keeps a row and every column the methods
 # read; otherwise it is a plain data frame, which prints and plots as one.
@@ -211,14 +255,15 @@ print.vantrel_benchmark <- function(x, ...) {
   cat(sprintf("Vantrel benchmark: GB/s, median of %d rounds of at least %g ms (quartiles)\n",
               attr(x, "times"), signif(attr(x, "round_seconds") * 1000, 3)))
   new_size <- c(TRUE, x$bytes[-1L] != x$bytes[-nrow(x)])
-  lines <- sprintf("%9s  %-7s %8.2f  %8.2f - %-8.2f %8.1fx",
+  lines <- sprintf("%9s  %-7s %8.2f  %8.2f - %-8.2f %8.1fx%s",
                    ifelse(new_size, size_label(x$bytes), ""), x$backend, x$gb_per_s,
-                   x$gb_per_s_low, x$gb_per_s_high, x$vs_base_r)
+                   x$gb_per_s_low, x$gb_per_s_high, x$vs_base_r, ifelse(x$unsteady, " !", ""))
   cat(sprintf("%9s  %-7s %8s  %19s  %9s\n", "size", "backend", "GB/s", "quartiles", "vs base R"))
   cat(lines, sep = "\n")
   if (any(x$timed_bytes < x$bytes)) {
     cat("base R timed on the first", size_label(base_r_bytes), "of larger buffers\n")
   }
+  if (any(x$unsteady)) cat(unsteady_note, "\n", sep = "")
   invisible(x)
 }
 
@@ -226,7 +271,9 @@ print.vantrel_benchmark <- function(x, ...) {
 #'
 #' One line per backend, the median GB/s at each size with a bar from the
 #' first to the third quartile, on logarithmic axes, so that base R, the
-#' dashed black line, shows beside kernels a thousand times faster.
+#' dashed black line, shows beside kernels a thousand times faster. A ring
+#' marks each point whose rounds disagree (column `unsteady`, see
+#' [simd_benchmark()]): its place among the others is not to be trusted.
 #'
 #' @param x A result of [simd_benchmark()], or any subset of its rows.
 #' @param ... Passed on to [graphics::matplot()], for instance `main`,
@@ -252,8 +299,14 @@ plot.vantrel_benchmark <- function(x, ...) {
   graphics::axis(2, at = speeds, labels = vapply(speeds, format, "", scientific = FALSE))
   graphics::segments(sizes, at("gb_per_s_low"), sizes, at("gb_per_s_high"),
                      col = rep(style$col, each = length(sizes)))
-  graphics::legend("topleft", legend = style$backend, col = style$col, lty = style$lty, pch = 19,
-                   ncol = 3L, bty = "n")
+  graphics::points(x$bytes[x$unsteady], x$gb_per_s[x$unsteady], pch = 1, cex = 2.2)
+  key <- style
+  if (any(x$unsteady)) {
+    key <- rbind(key, data.frame(backend = "rounds disagree", col = 1L, lty = NA_integer_))
+  }
+  ring <- is.na(key$lty)
+  graphics::legend("topleft", legend = key$backend, col = key$col, lty = key$lty,
+                   pch = ifelse(ring, 1, 19), pt.cex = ifelse(ring, 2.2, 1), ncol = 3L, bty = "n")
   invisible(x)
 }
 

@@ -6,12 +6,21 @@
 #' 16 MiB always run on the calling thread. Results never depend on it.
 #'
 #' The default (`"auto"`) is the number of CPUs this process may run on: on
-#' Linux, its affinity mask, lowered to a cgroup `cpu.max` quota where one
-#' is set; elsewhere the number of hardware threads. It is at most 2 when
-#' the environment variable `_R_CHECK_LIMIT_CORES_` is set to anything but
-#' `"false"` (as `R CMD check --as-cran` sets it, for CRAN's policy), and at
-#' most `OMP_THREAD_LIMIT` when that is set. The option `vantrel.threads`,
-#' read once when the package loads, sets it as `simd_set_threads()` would.
+#' Linux, its affinity mask, lowered to the CPU quota of its container's
+#' cgroup where one is set (`cpu.max`, or `cpu.cfs_quota_us` over
+#' `cpu.cfs_period_us` with cgroup v1), rounded up to whole CPUs; elsewhere
+#' the number of hardware threads. It is at most 2 when the environment
+#' variable `_R_CHECK_LIMIT_CORES_` is set to anything but `"false"` (as
+#' `R CMD check --as-cran` sets it, for CRAN's policy), and at most
+#' `OMP_THREAD_LIMIT` when that is a positive number. The option
+#' `vantrel.threads`, read once when the package loads, sets it as
+#' `simd_set_threads()` would.
+#'
+#' A forked child process, such as a worker of [parallel::mclapply()] or
+#' [parallel::mcparallel()], counts on one thread whatever its parent's
+#' setting, so that N workers on N cores start N counting threads rather than
+#' N times N. A child that calls `simd_set_threads()` gets what it asks for,
+#' and the parent's setting does not change. Windows has no fork.
 #'
 #' More threads help only while memory can deliver more bytes: on most
 #' machines two to four threads reach what the memory channels give, and
@@ -33,5 +42,5 @@ simd_threads <- function() {
 #' @rdname simd_threads
 #' @export
 simd_set_threads <- function(n) {
-  invisible(.Call(RC_simd_set_threads, n))
+  invisible(.Call(RC_simd_set_threads, n, "n"))
 }

@@ -5,7 +5,10 @@
 .onLoad <- function(libname, pkgname) {
   apply_option("vantrel.backend", function(value) set_backend(value, NULL),
                'the request stays "auto"')
-  apply_option("vantrel.threads", simd_set_threads, "the thread count stays \"auto\"")
+  # A refusal names the option, not simd_set_threads()'s argument.
+  apply_option("vantrel.threads",
+               function(value) .Call(RC_simd_set_threads, value, "vantrel.threads"),
+               'the thread count stays "auto"')
   invisible()
 }
 

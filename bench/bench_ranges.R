@@ -44,3 +44,39 @@ loop <- function() vapply(starts, function(s) {
 }, 0L)
 print(bench::mark(routine = count_nonzero_blocks(z, 4096), vapply = loop(), iterations = 5,
                   check = TRUE)[, c("expression", "median", "mem_alloc")])
+
+# Speed ratio of f to g, alternating which goes first: median of `rounds`
+# rounds with the spread.
+alternating_ratio <- function(f, g, reps, rounds = 11) {
+  ratios <- vapply(seq_len(rounds), function(round) {
+    if (round %% 2) {
+      a <- seconds_per_call(f, reps)
+      b <- seconds_per_call(g, reps)
+    } else {
+      b <- seconds_per_call(g, reps)
+      a <- seconds_per_call(f, reps)
+    }
+    b / a
+  }, 0)
+  sprintf("%.2f [%.2f-%.2f]", stats::median(ratios), min(ratios), max(ratios))
+}
+
+cat("\nTyped counts on one thread: 1 GiB of doubles (half zero, some NA)\n")
+old_threads <- simd_set_threads(1)
+d <- sample(c(0, 0, 1.5, -2, NA), 2^27, replace = TRUE)
+r <- as.raw(sample(0:3, 2^30, replace = TRUE))
+cat("  count_nonzero(doubles) speed over count_nonzero(1 GiB raw), target >= 0.8:",
+    alternating_ratio(function() count_nonzero(d, na.rm = TRUE), function() count_nonzero(r), 3), "\n")
+rm(r)
+cat("  count_nonzero(doubles) speed over sum(x != 0, na.rm = TRUE), target >= 20:",
+    alternating_ratio(function() count_nonzero(d, na.rm = TRUE), function() sum(d != 0, na.rm = TRUE), 1, 5), "\n")
+rm(d)
+gc()
+
+cat("\nRows and columns of an 8000 x 8000 double matrix (one thread for rows)\n")
+m <- matrix(sample(c(0, 0, 1, 2.5), 8000 * 8000, replace = TRUE), 8000)
+cat("  count_nonzero_rows() over rowSums(m != 0), target >= 10:",
+    alternating_ratio(function() count_nonzero_rows(m), function() rowSums(m != 0), 1, 5), "\n")
+cat("  count_nonzero_cols() over colSums(m != 0), target >= 10:",
+    alternating_ratio(function() count_nonzero_cols(m), function() colSums(m != 0), 1, 5), "\n")
+simd_set_threads(old_threads)

@@ -1,6 +1,8 @@
 // Differential fuzzing: every kernel of every backend that this processor
 // runs must agree with a plain byte loop on a buffer, length and start offset
-// drawn from the input, with the buffer ending flush against a PROT_NONE page.
+// drawn from the input, with the buffer ending flush against a PROT_NONE page;
+// the typed kernels read its last whole int32 and double values.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,26 @@ reference_counts reference_count(const uint8_t *data, size_t n, uint8_t byte)
         counts.nonzero += data[i] != 0;
         counts.byte += data[i] == byte;
         counts.line_ends += data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
+    }
+    return counts;
+}
+
+// Of a buffer read as values: those neither zero nor NA, and the NAs.
+struct typed_counts {
+    size_t nonzero, na;
+};
+
+bool is_na(int32_t x) { return x == INT32_MIN; }
+bool is_na(double x) { return std::isnan(x); }
+
+template <typename T>
+typed_counts reference_typed(const T *data, size_t n)
+{
+    typed_counts counts = {};
+    for (size_t i = 0; i < n; i++) {
+        const bool na = is_na(data[i]);
+        counts.na += na;
+        counts.nonzero += !na && data[i] != T(0);
     }
     return counts;
 }
@@ -53,6 +75,19 @@ runnable_kernels find_runnable_kernels(void)
     return found;
 }
 
+// The whole values of the last n bytes before `end`, which is page-aligned.
+template <typename T>
+void check_typed(const char *job, const backend_entry &entry, size_t (*kernel)(const T *, size_t, size_t *),
+                 const uint8_t *end, size_t n)
+{
+    const size_t values = n / sizeof(T);
+    const T *data = reinterpret_cast<const T *>(end) - values;
+    const typed_counts expected = reference_typed(data, values);
+    size_t na = 0;
+    check(job, entry.name, kernel(data, values, &na), expected.nonzero, values, 0);
+    check(job, entry.name, na, expected.na, values, 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
@@ -79,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         check("count_nonzero", entry.name, entry.kernels->count_nonzero(data, n), expected.nonzero, n, offset);
         check("count_byte", entry.name, entry.kernels->count_byte(data, n, byte), expected.byte, n, offset);
         check("count_line_ends", entry.name, entry.kernels->count_line_ends(data, n), expected.line_ends, n, offset);
+        check_typed("count_nonzero_int32", entry, entry.kernels->count_nonzero_int32, buf.end, n);
+        check_typed("count_nonzero_double", entry, entry.kernels->count_nonzero_double, buf.end, n);
     }
     return 0;
 }

@@ -10,19 +10,21 @@ count_byte(x, byte, from = 1, to = length(x))
 count_byte_blocks(x, byte, size, from = 1, to = length(x))
 }
 \arguments{
-\item{x}{A raw vector, of any length (long vectors included).}
+\item{x}{A raw, logical, integer or double vector (a matrix or an array
+too), of any length (long vectors included). Factors, whose values are
+codes, are refused, as are complex and character vectors and lists.}
 
 \item{byte}{The byte to count: a raw value (\code{as.raw(10)}), a whole number
 from 0 to 255, or a string of exactly one byte (\code{"\\n"}; a character
 that takes several bytes in UTF-8, such as \code{"\\u00e9"}, is refused).}
 
-\item{from, to}{The first and the last byte to count, 1-based and
+\item{from, to}{The first and the last value to count, 1-based and
 inclusive: whole numbers (integers, or doubles up to 2^52) with
 \verb{1 <= from <= to + 1 <= length(x) + 1}. \code{to = from - 1} is the empty
 range.}
 
-\item{size}{The block size in bytes, a whole number from 1 to
-\code{.Machine$integer.max}.}
+\item{size}{The block size in values (bytes for a raw vector), a whole
+number from 1 to \code{.Machine$integer.max}.}
 }
 \value{
 \code{count_byte()}: the number of bytes equal to \code{byte}, as a double

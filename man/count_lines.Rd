@@ -23,7 +23,9 @@ vector has 0 lines. Vectors of 16 MiB and more are counted on up to
 \details{
 This differs from \code{wc -l}, which counts LF bytes only: \code{wc -l} gives one
 less for text whose last line has no end, and 0 for text whose lines end
-in CR alone. \code{count_byte(x, "\\n")} is what \code{wc -l} prints.
+in CR alone. \code{count_byte(x, "\\n")} is what \code{wc -l} prints. It also
+differs from \code{readLines()} in one case: \code{readLines()} takes a CR followed
+by CRLF (\code{"\\r\\r\\n"}) for three line ends, where the rule above sees two.
 }
 \examples{
 count_lines(charToRaw("one\ntwo\r\nthree\rfour"))

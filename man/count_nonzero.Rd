@@ -2,36 +2,54 @@
 % Please edit documentation in R/count_nonzero.R
 \name{count_nonzero}
 \alias{count_nonzero}
-\title{Count the non-zero bytes of a raw vector}
+\title{Count the non-zero values of a vector}
 \usage{
-count_nonzero(x, from = 1, to = length(x))
+count_nonzero(x, from = 1, to = length(x), na.rm = FALSE)
 }
 \arguments{
-\item{x}{A raw vector, of any length (long vectors included).}
+\item{x}{A raw, logical, integer or double vector (a matrix or an array
+too), of any length (long vectors included). Factors, whose values are
+codes, are refused, as are complex and character vectors and lists.}
 
-\item{from, to}{The first and the last byte to count, 1-based and
+\item{from, to}{The first and the last value to count, 1-based and
 inclusive: whole numbers (integers, or doubles up to 2^52) with
 \verb{1 <= from <= to + 1 <= length(x) + 1}. \code{to = from - 1} is the empty
 range.}
+
+\item{na.rm}{\code{TRUE} or \code{FALSE}: whether NAs are left out of the count
+rather than make it \code{NA}.}
 }
 \value{
-The number of bytes that are not \code{00}, as a double (exact up to
-2^53 bytes).
+The number of values that are not zero, as a double (exact up to
+2^53 values); \code{NA_real_} when the range holds an NA, unless \code{na.rm}.
 }
 \description{
 Counts through the backend installed by the automatic choice or by
 \code{\link[=simd_set_backend]{simd_set_backend()}}; every backend gives the same answer. With \code{from}
-or \code{to}, counts bytes \code{from} to \code{to} of \code{x}, as \code{x[from:to]} would hold
+or \code{to}, counts values \code{from} to \code{to} of \code{x}, as \code{x[from:to]} would hold
 them, without copying them. Vectors of 16 MiB and more are counted on up
 to \code{\link[=simd_threads]{simd_threads()}} threads.
+}
+\details{
+The answer is \code{sum(x[from:to] != 0, na.rm = na.rm)}, exactly, and
+allocates nothing: \code{NA} and \code{NaN} are NA, \code{-0} is zero, \code{Inf} and
+subnormal numbers are not zero, \code{FALSE} is zero. ALTREP vectors without a
+data pointer, such as the compact sequence \code{1:1e10}, are read region by
+region and never expanded.
 }
 \examples{
 count_nonzero(as.raw(c(0, 1, 0, 255)))
 x <- as.raw(sample(0:255, 1e6, replace = TRUE))
 count_nonzero(x) == sum(x != as.raw(0))
 count_nonzero(x, from = 1001, to = 2000) == sum(x[1001:2000] != as.raw(0))
+
+count_nonzero(c(0, -0, 1.5, Inf, NA))
+count_nonzero(c(0, -0, 1.5, Inf, NA), na.rm = TRUE)
+count_nonzero(c(TRUE, FALSE, TRUE))
+count_nonzero(0:1e7) # a compact sequence, counted without expanding it
 }
 \seealso{
 \code{\link[=count_nonzero_blocks]{count_nonzero_blocks()}} for the count of each block of a
-vector, \code{\link[=count_nonzero_file]{count_nonzero_file()}} for a file.
+vector, \code{\link[=count_nonzero_rows]{count_nonzero_rows()}} for the rows and columns of a matrix,
+\code{\link[=count_nonzero_file]{count_nonzero_file()}} for a file.
 }

@@ -2,30 +2,38 @@
 % Please edit documentation in R/count_nonzero.R
 \name{count_nonzero_blocks}
 \alias{count_nonzero_blocks}
-\title{Count the non-zero bytes of each block of a raw vector}
+\title{Count the non-zero values of each block of a vector}
 \usage{
-count_nonzero_blocks(x, size, from = 1, to = length(x))
+count_nonzero_blocks(x, size, from = 1, to = length(x), na.rm = FALSE)
 }
 \arguments{
-\item{x}{A raw vector, of any length (long vectors included).}
+\item{x}{A raw, logical, integer or double vector (a matrix or an array
+too), of any length (long vectors included). Factors, whose values are
+codes, are refused, as are complex and character vectors and lists.}
 
-\item{size}{The block size in bytes, a whole number from 1 to
-\code{.Machine$integer.max}.}
+\item{size}{The block size in values (bytes for a raw vector), a whole
+number from 1 to \code{.Machine$integer.max}.}
 
-\item{from, to}{The first and the last byte to count, 1-based and
+\item{from, to}{The first and the last value to count, 1-based and
 inclusive: whole numbers (integers, or doubles up to 2^52) with
 \verb{1 <= from <= to + 1 <= length(x) + 1}. \code{to = from - 1} is the empty
 range.}
+
+\item{na.rm}{\code{TRUE} or \code{FALSE}: whether NAs are left out of the count
+rather than make it \code{NA}.}
 }
 \value{
-An integer vector with one count per block, in order. The last
-block may be shorter than \code{size}; its count is of the bytes it has. An
-empty range gives \code{integer(0)}.
+An integer vector with one count per block, in order; \code{NA} for a
+block that holds an NA, unless \code{na.rm}. The last block may be shorter
+than \code{size}; its count is of the values it has. An empty range gives
+\code{integer(0)}.
 }
 \description{
-Splits bytes \code{from} to \code{to} of \code{x} into blocks of \code{size} bytes and counts
-the non-zero bytes of each, in one pass and without copying: which pages
-of a buffer are empty, or how dense each row of a byte matrix is.
+Splits values \code{from} to \code{to} of \code{x} into blocks of \code{size} values and
+counts the non-zero values of each, in one pass and without copying:
+which pages of a buffer are empty, or, with \code{size = nrow(m)}, how dense
+each column of a matrix is (see \code{\link[=count_nonzero_cols]{count_nonzero_cols()}} and
+\code{\link[=count_nonzero_rows]{count_nonzero_rows()}} for the columns and rows of a matrix).
 }
 \examples{
 x <- as.raw(c(0, 0, 0, 0, 1, 2, 0, 0, 3))
@@ -35,6 +43,9 @@ count_nonzero_blocks(x, 4)
 buffer <- raw(64 * 4096)
 buffer[c(5000, 200000)] <- as.raw(1)
 which(count_nonzero_blocks(buffer, 4096) > 0)
+
+count_nonzero_blocks(c(0, 1, NA, 2, 0, 0), 2)
+count_nonzero_blocks(c(0, 1, NA, 2, 0, 0), 2, na.rm = TRUE)
 }
 \seealso{
 \code{\link[=count_nonzero_file_blocks]{count_nonzero_file_blocks()}} for the blocks of a file.

@@ -18,7 +18,9 @@
 \description{
 One line per backend, the median GB/s at each size with a bar from the
 first to the third quartile, on logarithmic axes, so that base R, the
-dashed black line, shows beside kernels a thousand times faster.
+dashed black line, shows beside kernels a thousand times faster. A ring
+marks each point whose rounds disagree (column \code{unsteady}, see
+\code{\link[=simd_benchmark]{simd_benchmark()}}): its place among the others is not to be trusted.
 }
 \examples{
 plot(simd_benchmark(bytes = c(4096, 65536), times = 3))

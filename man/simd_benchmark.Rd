@@ -22,7 +22,9 @@ per size in the order given, one row per backend and a last row
 count; \code{gb_per_s}, the median speed in 10^9 bytes per second, with
 \code{gb_per_s_low} and \code{gb_per_s_high} its first and third quartiles;
 \code{vs_base_r}, the median speed relative to base R's; \code{timed_bytes}, the
-bytes of one timed count (for base R at large sizes, the first MiB).
+bytes of one timed count (for base R at large sizes, the first MiB);
+\code{unsteady}, \code{TRUE} where the rounds disagree (see "When the rounds
+disagree").
 Its attributes \code{times} and \code{round_seconds} record the rounds and their
 least length. It has \code{print()} and \code{plot()} methods, which hold for any
 subset of its rows; a subset that drops a column is a plain data frame.
@@ -32,8 +34,11 @@ Counts a buffer of each size in \code{bytes} under every backend this
 processor runs, and with base R's \code{sum(x != as.raw(0))} for reference.
 Each timing is a round that repeats the count until it has lasted at
 least 5 ms, or 100 ticks of a coarser clock, so that the clock resolves
-it; \code{times} rounds give the median and the spread. The previous backend
-request is restored afterwards.
+it; \code{times} rounds give the median and the spread. The rounds are
+interleaved: each round times every backend and base R once, in an order
+reversed every other round, so that a spell in which the machine is busy
+slows every contender's rounds rather than all the rounds of one. The
+previous backend request is restored afterwards.
 }
 \details{
 The buffer holds a fixed pattern, about half of its bytes zero, that
@@ -44,6 +49,16 @@ what a count from R costs. Base R allocates a logical vector four times
 the size of its input, so it is timed on the first MiB of larger
 buffers.
 }
+\section{When the rounds disagree}{
+
+A row whose rounds disagree is marked \code{unsteady}: its quartiles span more
+than a fifth of its median speed. Such a speed, and the order of the
+backends at that size, say more about the machine's other work than
+about the kernels; run again on a quieter machine or with more rounds.
+\code{print()} marks these rows with \code{!} and \code{plot()} rings their points.
+With one round there is nothing to compare, and no row is marked.
+}
+
 \examples{
 result <- simd_benchmark(bytes = c(4096, 65536), times = 3)
 result

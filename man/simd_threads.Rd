@@ -24,12 +24,21 @@ into contiguous parts of at least 8 MiB, one per thread, so counts below
 }
 \details{
 The default (\code{"auto"}) is the number of CPUs this process may run on: on
-Linux, its affinity mask, lowered to a cgroup \code{cpu.max} quota where one
-is set; elsewhere the number of hardware threads. It is at most 2 when
-the environment variable \verb{_R_CHECK_LIMIT_CORES_} is set to anything but
-\code{"false"} (as \verb{R CMD check --as-cran} sets it, for CRAN's policy), and at
-most \code{OMP_THREAD_LIMIT} when that is set. The option \code{vantrel.threads},
-read once when the package loads, sets it as \code{simd_set_threads()} would.
+Linux, its affinity mask, lowered to the CPU quota of its container's
+cgroup where one is set (\code{cpu.max}, or \code{cpu.cfs_quota_us} over
+\code{cpu.cfs_period_us} with cgroup v1), rounded up to whole CPUs; elsewhere
+the number of hardware threads. It is at most 2 when the environment
+variable \verb{_R_CHECK_LIMIT_CORES_} is set to anything but \code{"false"} (as
+\verb{R CMD check --as-cran} sets it, for CRAN's policy), and at most
+\code{OMP_THREAD_LIMIT} when that is a positive number. The option
+\code{vantrel.threads}, read once when the package loads, sets it as
+\code{simd_set_threads()} would.
+
+A forked child process, such as a worker of \code{\link[parallel:mclapply]{parallel::mclapply()}} or
+\code{\link[parallel:mcparallel]{parallel::mcparallel()}}, counts on one thread whatever its parent's
+setting, so that N workers on N cores start N counting threads rather than
+N times N. A child that calls \code{simd_set_threads()} gets what it asks for,
+and the parent's setting does not change. Windows has no fork.
 
 More threads help only while memory can deliver more bytes: on most
 machines two to four threads reach what the memory channels give, and

@@ -63,6 +63,11 @@ on up to \code{threads} threads (0: \code{\link[=simd_threads]{simd_threads()}})
 stores the count of each block of \code{size} bytes (the last may be
 shorter) into \code{counts}, which has room for \code{ceil(n / size)} values, and
 returns how many it stored (0 when \code{size} is 0).
+\item Counting one byte value: \verb{size_t vtl_count_byte(const uint8_t *data, size_t n, uint8_t byte)},
+\verb{size_t vtl_count_byte_threads(const uint8_t *data, size_t n, uint8_t byte, unsigned threads)}
+and \verb{size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)}
+count the bytes equal to \code{byte} as the three functions above count the
+bytes that are not zero, through the same backend.
 \item Dispatch: \code{vtl_set_backend(name)} forces a backend or returns to
 \code{"auto"}; \code{vtl_init_dispatch()} runs the automatic choice if none was
 made; \code{vtl_requested_backend()}, \code{vtl_selected_backend()} and
@@ -82,9 +87,20 @@ comma-separated names in catalogue order, \code{"none"} when empty.
 \section{Rules}{
 
 \itemize{
-\item A refused backend name raises the same R error as
-\code{\link[=simd_set_backend]{simd_set_backend()}}, through \code{Rf_error()}: the call does not return.
-In C++, keep no object with a destructor alive across such a call.
+\item \code{vtl_set_backend()} refuses a name with an R error, raised through
+\code{Rf_error()}: the call does not return, and nothing changes. In C++,
+keep no object with a destructor alive across such a call (none of
+Rcpp's, for instance: force backends from R there). The error names
+the R function that made your \code{.Call}, and its message is one line:
+\verb{backend must be a non-empty string} (a null or empty name),
+\verb{unknown SIMD backend 'NAME'},
+\verb{SIMD backend 'NAME' was not compiled into this build} or
+\verb{SIMD backend 'NAME' is not supported on this CPU/runtime}. That is
+the first line of \code{\link[=simd_set_backend]{simd_set_backend()}}'s error only: the line it adds
+under an unknown name (\verb{Valid names here: ...} and \verb{Did you mean})
+comes from its R code, so a C caller does not get it;
+\code{vtl_available_backends_csv()} gives the names for a message of your
+own.
 \item Returned texts belong to Vantrel and are overwritten by later calls:
 copy what you keep (for instance with \code{Rf_mkChar()}), never free it.
 \item Threads: the three counting functions, the catalogue and probe
@@ -95,11 +111,38 @@ sees either the backend before a concurrent change or the one after.
 \code{vtl_selected_backend()} (their text is rewritten by the next
 selection) and the three list functions (a shared ring of buffers) are
 for R's main thread only.
-\item Each header wrapper looks its function up through R on its first call:
-call \code{vtl_init_dispatch()} on the main thread before starting workers.
+\item Each header wrapper looks its function up through R on its first call,
+and keeps what it found in the source file that includes the header.
+So in each source file whose code worker threads run, call
+\code{vtl_init_dispatch()} on R's main thread before starting them: it looks
+up there every function a worker may call, and makes the first
+selection. In a file that does not, a worker's first call would look
+its function up through R, which no worker thread may call.
 }
 }
 
+\section{From Rcpp}{
+
+\code{Rcpp::cppFunction()} with \code{depends = "Vantrel"} finds the header; the
+example below (not run: it needs Rcpp and compiles for a while) counts a
+raw vector from C++. Only the counting functions, which never raise an
+R error, are called there.
+}
+
+\examples{
+\dontrun{
+library(Vantrel)
+Rcpp::cppFunction(
+  "double count_nonzero_cpp(Rcpp::RawVector x) {
+     return (double) vtl_count_nonzero(RAW(x), (size_t) x.size());
+   }",
+  includes = "#include <vantrel.h>", depends = "Vantrel"
+)
+x <- as.raw(c(0, 3, 0, 255, 7))
+count_nonzero_cpp(x) == count_nonzero(x)
+}
+
+}
 \seealso{
 \code{\link[=simd_set_backend]{simd_set_backend()}}, \code{\link[=simd_info]{simd_info()}}; "Linking to native
 routines in other packages" in Writing R Extensions.

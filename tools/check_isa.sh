@@ -75,6 +75,34 @@ for job in nonzero byte line_ends; do
   expect count_${job}_avx512 "POPCNT" ' popcnt '
 done
 
+# The typed jobs compare lanes of 4 bytes (int32) and 8 (double) instead.
+for job in nonzero_int32 nonzero_double; do
+  [ -n "$(in_function count_${job}_sse2)" ] || fail "no count_${job}_sse2 in $lib"
+  refuse count_${job}_sse2 "POPCNT" ' popcnt '
+  expect count_${job}_sse41 "PTEST" ' ptest '
+  refuse count_${job}_sse41 "POPCNT" ' popcnt '
+  expect count_${job}_avx2 "POPCNT" ' popcnt '
+  expect count_${job}_avx512 "POPCNT" ' popcnt '
+done
+for isa in sse2 sse41; do
+  expect count_nonzero_int32_$isa "PCMPEQD" ' pcmpeqd '
+  expect count_nonzero_int32_$isa "MOVMSKPS" ' movmskps '
+  expect count_nonzero_double_$isa "CMPEQPD" ' cmpeqpd '
+  expect count_nonzero_double_$isa "CMPUNORDPD" ' cmpunordpd '
+  expect count_nonzero_double_$isa "MOVMSKPD" ' movmskpd '
+done
+expect count_nonzero_int32_avx2 "256-bit VPCMPEQD" ' vpcmpeqd .*%ymm'
+expect count_nonzero_int32_avx2 "VMOVMSKPS" ' vmovmskps '
+expect count_nonzero_double_avx2 "256-bit VCMPEQPD" ' vcmpeqpd .*%ymm'
+expect count_nonzero_double_avx2 "256-bit VCMPUNORDPD" ' vcmpunordpd .*%ymm'
+expect count_nonzero_double_avx2 "VMOVMSKPD" ' vmovmskpd '
+expect count_nonzero_int32_avx512 "VPCMPEQD into an opmask register" ' vpcmpeqd .*%zmm.*,%k[0-7]$'
+expect count_nonzero_double_avx512 "VCMPEQPD into an opmask register" ' vcmpeqpd .*%zmm.*,%k[0-7]$'
+expect count_nonzero_double_avx512 "VCMPUNORDPD into an opmask register" ' vcmpunordpd .*%zmm.*,%k[0-7]$'
+for job in nonzero_int32 nonzero_double; do
+  expect count_${job}_avx512 "KMOV" ' kmov[bwdq] '
+done
+
 # The functions to judge: all of them, or those the objects define.
 if [ $# -gt 0 ]; then
   "${tools_prefix}nm" --defined-only "$@" | awk 'NF == 3 && $2 ~ /^[Tt]$/ { print $3 }' |
@@ -86,7 +114,7 @@ fi
 
 # XGETBV is allowed in the probe that runs it only after seeing OSXSAVE.
 outside=$(judged <"$listing" | grep -E "$beyond" |
-  grep -Ev '^count_(nonzero|byte|line_ends)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
+  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|line_ends)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
   grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' || true)
 if [ -n "$outside" ]; then
   fail "instructions beyond baseline x86-64 outside the SSE4.1, AVX2 and AVX-512 kernels:"

@@ -54,6 +54,17 @@ for (backend in info$available_backends) {
     x <- bytes[seq_len(n) + 3L]
     check(identical(call("RC_count_nonzero", x), as.double(sum(x != as.raw(0)))),
           backend, " miscounts ", n, " bytes")
+    check(identical(call("RC_count_byte", x, 10L, 1, length(x)), as.double(sum(x == as.raw(10)))),
+          backend, " miscounts the LF bytes of ", n, " bytes")
+  }
+  text <- charToRaw(paste(rep("ab\r\ncd\ref\n", 3000), collapse = ""))
+  for (n in c(0:300, 4096, 65537)) {
+    x <- text[seq_len(n) + 1L]
+    lf <- x == as.raw(10)
+    lone_cr <- x == as.raw(13) & !c(lf[-1], FALSE)
+    expected <- sum(lf | lone_cr) + (n > 0 && !(x[n] %in% as.raw(c(10, 13))))
+    check(identical(call("RC_count_lines", x), as.double(expected)), backend, " miscounts the lines of ",
+          n, " bytes")
   }
 }
 check(identical(call("RC_simd_set_backend", "auto"), expected), "auto after forcing")

@@ -1,10 +1,13 @@
-# Loads the built site's home page, reference index, count_nonzero page and
-# article in headless Chromium, from the files, and saves a screenshot of
-# each. Fails on a console error or uncaught exception, a resource that did
-# not load (an image or stylesheet above all), any request beyond the site's
-# own files, or a reference index that lacks a function NAMESPACE exports.
-# Then plants one such fault in each page of a copy of the site and fails
-# unless every one is reported, so that a check gone blind cannot pass.
+# Loads the built site's home page, reference index, count_nonzero page,
+# article and changelog in headless Chromium, from the files, and saves a
+# screenshot of each. Fails on a console error or uncaught exception, a
+# resource that did not load (an image or stylesheet above all), any request
+# beyond the site's own files, a block of text that scrolls sideways, or a
+# reference index that lacks a function NAMESPACE exports. Lists the links
+# of every page of the site that lead off it, and fails on one to a page of
+# this package on a site that indexes R packages: it is published on none.
+# Then plants such faults in a copy of the site and fails unless every one
+# is reported, so that a check gone blind cannot pass.
 # Talks to the browser over the DevTools protocol on a pipe: its events say
 # what the page did, where a log on stderr would have to be parsed.
 # Usage: R --vanilla --no-echo -f tools/check_site.R --args SITE_DIR SHOTS_DIR PKG_DIR
@@ -14,7 +17,8 @@ shots_dir <- args[2L]
 pkg_dir <- normalizePath(args[3L])
 
 pages <- c(home = "index.html", `reference-index` = "reference/index.html",
-           count_nonzero = "reference/count_nonzero.html", article = "articles/vantrel.html")
+           count_nonzero = "reference/count_nonzero.html", article = "articles/vantrel.html",
+           changelog = "news/index.html")
 width <- 1280
 max_shot_height <- 4000
 page_seconds <- 30
@@ -123,11 +127,17 @@ open_tab <- function(browser) {
 
 # --- one page -----------------------------------------------------------------
 # What the page itself reports once loaded: images that did not decode (an
-# empty src too, which requests nothing), and the text of its main part. A
+# empty src too, which requests nothing), the start of each block that
+# scrolls sideways (the page itself too), and the text of its main part. A
 # stylesheet that did not load still has a sheet: the network events say it.
 page_state_js <- "JSON.stringify({
   images: Array.from(document.images).filter(i => !i.complete || i.naturalWidth === 0)
     .map(i => i.getAttribute('src')),
+  sideways: [document.documentElement].concat(Array.from(document.querySelectorAll('main *')))
+    .filter(e => e.scrollWidth > e.clientWidth + 1 && (e === document.documentElement ||
+      ['auto', 'scroll'].includes(getComputedStyle(e).overflowX)))
+    .map(e => e === document.documentElement ? 'the page' :
+      e.tagName.toLowerCase() + ' \"' + e.textContent.trim().slice(0, 50) + '\"'),
   main: (document.querySelector('main') || document.body).innerText,
   height: document.documentElement.scrollHeight
 })"
@@ -147,7 +157,8 @@ load_page <- function(browser, session, url, shot) {
                                       session = session)$result$value)
   drain(browser)
   problems <- c(event_problems(browser$events),
-                sprintf("image did not load: \"%s\"", unlist(state$images)))
+                sprintf("image did not load: \"%s\"", unlist(state$images)),
+                sprintf("scrolls sideways: %s", unlist(state$sideways)))
   height <- min(max(state$height, 1000), max_shot_height)
   png <- command(browser, "Page.captureScreenshot",
                  list(format = "png", captureBeyondViewport = TRUE,
@@ -202,9 +213,51 @@ exported_functions <- function(pkg_dir) {
   parseNamespaceFile(basename(pkg_dir), dirname(pkg_dir))$exports
 }
 
-# Every page's problems, the reference index's missing exports among them.
-check_site <- function(browser, session, site, exports, shots) {
-  problems <- character()
+# --- links off the site -------------------------------------------------------
+# The sites that index R packages, where a link to a page of this one would
+# be dead until it is published there.
+package_index_hosts <- paste0("^https?://([a-z0-9-]+\\.)*(rdrr\\.io|rdocumentation\\.org|",
+                              "r-project\\.org|rstudio\\.com|r-universe\\.dev|r-pkg\\.org|",
+                              "bioconductor\\.org)(/|$)")
+
+# Every link of the site's pages that leads off it, with the page it is on.
+outside_links <- function(site) {
+  files <- list.files(site, "\\.html$", recursive = TRUE)
+  links <- lapply(files, function(file) {
+    anchors <- xml2::xml_find_all(xml2::read_html(file.path(site, file)), "//a[@href]")
+    hrefs <- xml2::xml_attr(anchors, "href")
+    hrefs <- unique(hrefs[grepl("^[a-z][a-z0-9+.-]*:", hrefs) & !startsWith(hrefs, "file:")])
+    data.frame(page = rep(file, length(hrefs)), url = hrefs)
+  })
+  do.call(rbind, links)
+}
+
+# A link names this package where the package's name is a whole part of its
+# address: a host label, a path segment or a query value.
+links_to_package_index <- function(links, package) {
+  names_package <- grepl(sprintf("[/.=]%s([/.#?&]|$)", package), links$url, ignore.case = TRUE)
+  links[grepl(package_index_hosts, links$url, ignore.case = TRUE) & names_package, ]
+}
+
+link_problems <- function(site, package) {
+  dead <- links_to_package_index(outside_links(site), package)
+  sprintf("%s: a link to this package's page elsewhere, which is published nowhere: %s",
+          dead$page, dead$url)
+}
+
+print_outside_links <- function(site) {
+  links <- outside_links(site)
+  counts <- table(links$url)
+  cat(sprintf("%d links lead off the site, to %d addresses (pages that hold each):\n",
+              nrow(links), length(counts)))
+  cat(sprintf("  %3d  %s\n", as.integer(counts), names(counts)), sep = "")
+}
+
+# --- the pages ------------------------------------------------------------------
+# Every page's problems, the reference index's missing exports and the
+# site's dead links among them.
+check_site <- function(browser, session, site, exports, shots, package) {
+  problems <- link_problems(site, package)
   for (name in names(pages)) {
     page <- load_page(browser, session, paste0("file://", file.path(site, pages[[name]])),
                       file.path(shots, paste0(name, ".png")))
@@ -218,9 +271,9 @@ check_site <- function(browser, session, site, exports, shots) {
 }
 
 # --- planted faults -----------------------------------------------------------
-# One fault per page of a copy of the site, each with the words its report
-# must contain.
-plant_faults <- function(site) {
+# Faults planted in the pages of a copy of the site, each with the words its
+# report must contain.
+plant_faults <- function(site, package) {
   copy <- tempfile("site-")
   dir.create(copy)
   file.copy(list.files(site, full.names = TRUE), copy, recursive = TRUE)
@@ -235,24 +288,32 @@ plant_faults <- function(site) {
   figures <- list.files(file.path(copy, "articles"), "\\.png$", recursive = TRUE, full.names = TRUE)
   stopifnot(length(figures) > 0L)
   unlink(figures[1L])
+  long_line <- paste0('<pre style="white-space: pre">', strrep("count_nonzero(x) ", 40), "</pre>")
+  edit(pages[["article"]], "</main>", paste0(long_line, "</main>"))
+  dead_link <- sprintf('<a href="https://rdrr.io/pkg/%s/man">%s</a>', package, package)
+  edit(pages[["changelog"]], "</main>", paste0(dead_link, "</main>"))
   list(site = copy,
-       expected = c(home = "failed to load Stylesheet", count_nonzero = "no_such_function",
-                    article = "image did not load",
-                    `reference-index` = "not in the reference index: no_such_export()"))
+       expected = data.frame(
+         page = c("home", "count_nonzero", "article", "article", "reference-index", "changelog"),
+         words = c("failed to load Stylesheet", "no_such_function", "image did not load",
+                   "scrolls sideways: pre", "not in the reference index: no_such_export()",
+                   sprintf("page elsewhere, which is published nowhere: https://rdrr.io/pkg/%s/man",
+                           package))))
 }
 
 # The planted faults that the check of a planted copy failed to report.
-unreported_faults <- function(browser, session, site, exports) {
-  planted <- plant_faults(site)
+unreported_faults <- function(browser, session, site, exports, package) {
+  planted <- plant_faults(site, package)
   shots <- tempfile("planted-shots-")
   dir.create(shots)
-  found <- check_site(browser, session, planted$site, c(exports, "no_such_export"), shots)
-  reported <- vapply(names(planted$expected), function(name) {
-    any(startsWith(found, paste0(pages[[name]], ": ")) &
-          grepl(planted$expected[[name]], found, fixed = TRUE))
+  found <- check_site(browser, session, planted$site, c(exports, "no_such_export"), shots, package)
+  expected <- planted$expected
+  reported <- vapply(seq_len(nrow(expected)), function(i) {
+    any(startsWith(found, paste0(pages[[expected$page[i]]], ": ")) &
+          grepl(expected$words[i], found, fixed = TRUE))
   }, TRUE)
-  sprintf("a planted fault went unreported on %s: %s", pages[names(planted$expected)[!reported]],
-          planted$expected[!reported])
+  sprintf("a planted fault went unreported on %s: %s", pages[expected$page[!reported]],
+          expected$words[!reported])
 }
 
 # --- main ---------------------------------------------------------------------
@@ -261,16 +322,21 @@ shots_dir <- normalizePath(shots_dir)
 browser <- start_browser()
 session <- open_tab(browser)
 exports <- exported_functions(pkg_dir)
+package <- read.dcf(file.path(pkg_dir, "DESCRIPTION"), fields = "Package")[1L, 1L]
 
-problems <- check_site(browser, session, site_dir, exports, shots_dir)
+print_outside_links(site_dir)
+problems <- check_site(browser, session, site_dir, exports, shots_dir, package)
 cat(sprintf("%-30s %s\n", pages, file.path(shots_dir, paste0(names(pages), ".png"))), sep = "")
 # A clean site only: on a faulty one the planted faults would prove nothing.
-if (length(problems) == 0L) problems <- unreported_faults(browser, session, site_dir, exports)
+if (length(problems) == 0L) {
+  problems <- unreported_faults(browser, session, site_dir, exports, package)
+}
 close_browser(browser)
 
 if (length(problems) > 0L) {
   cat(problems, sep = "\n")
   quit(status = 1)
 }
-cat("the site's pages load in Chromium without errors; every export is in the reference index;",
+cat("the site's pages load in Chromium without errors and scroll only downwards; every export is",
+    "in the reference index; no link leads to a page of this package elsewhere;",
     "each planted fault was reported\n")

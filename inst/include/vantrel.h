@@ -9,7 +9,8 @@
  * functions.
  *
  * Threads. Counting (vtl_count_nonzero, vtl_count_nonzero_threads,
- * vtl_count_nonzero_blocks and their vtl_count_byte twins), the catalogue and probe queries and
+ * vtl_count_nonzero_blocks and their vtl_count_byte twins, vtl_count_nonzero_int32 and
+ * vtl_count_nonzero_double), the catalogue and probe queries and
  * vtl_init_dispatch are safe from any thread: a count reads the installed
  * kernel with one atomic load and takes no lock, and sees either the kernel
  * before a concurrent vtl_set_backend or the one after. vtl_set_backend
@@ -126,6 +127,13 @@ VTL_FUNCTION(size_t, vtl_count_nonzero_threads, (const uint8_t *data, size_t n, 
 VTL_FUNCTION(size_t, vtl_count_nonzero_blocks,
              (const uint8_t *data, size_t n, size_t size, size_t *counts), (data, n, size, counts))
 
+/* The values of R's integer and logical vectors (int32, NA_integer_ is
+ * INT32_MIN) and of its doubles that are neither zero nor NA, on the calling
+ * thread: sum(x != 0, na.rm = TRUE). *na, unless na is null, receives how
+ * many are NA; for doubles every NaN is, R's NA among them, and -0 is zero. */
+VTL_FUNCTION(size_t, vtl_count_nonzero_int32, (const int32_t *data, size_t n, size_t *na), (data, n, na))
+VTL_FUNCTION(size_t, vtl_count_nonzero_double, (const double *data, size_t n, size_t *na), (data, n, na))
+
 /* The bytes equal to `byte`: on the calling thread, on up to `threads`
  * threads (0: Vantrel's setting), and per block of `size` bytes, as the
  * non-zero counts above. */
@@ -158,6 +166,8 @@ static inline void vtl_init_dispatch(void)
     vtl_resolve_vtl_count_nonzero();
     vtl_resolve_vtl_count_nonzero_threads();
     vtl_resolve_vtl_count_nonzero_blocks();
+    vtl_resolve_vtl_count_nonzero_int32();
+    vtl_resolve_vtl_count_nonzero_double();
     vtl_resolve_vtl_count_byte();
     vtl_resolve_vtl_count_byte_threads();
     vtl_resolve_vtl_count_byte_blocks();

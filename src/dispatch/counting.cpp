@@ -29,6 +29,16 @@ size_t vtl_count_nonzero_blocks(const uint8_t *data, size_t n, size_t size, size
     return block_count(n, size);
 }
 
+size_t vtl_count_nonzero_int32(const int32_t *data, size_t n, size_t *na)
+{
+    return installed_kernels().count_nonzero_int32(data, n, na);
+}
+
+size_t vtl_count_nonzero_double(const double *data, size_t n, size_t *na)
+{
+    return installed_kernels().count_nonzero_double(data, n, na);
+}
+
 size_t vtl_count_byte(const uint8_t *data, size_t n, uint8_t byte)
 {
     return installed_kernels().count_byte(data, n, byte);

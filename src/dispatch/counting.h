@@ -22,6 +22,32 @@ struct byte_count {
     size_t operator()(const uint8_t *data, size_t n) const { return kernel(data, n, byte); }
 };
 
+// Of the values of a typed count: those neither zero nor NA, and the NAs.
+struct value_tally {
+    size_t nonzero, na;
+
+    value_tally &operator+=(const value_tally &other)
+    {
+        nonzero += other.nonzero;
+        na += other.na;
+        return *this;
+    }
+};
+
+// A typed kernel over bytes, as parts and blocks hand them out: their
+// bounds are whole values, since parts start on multiples of PART_UNIT and
+// blocks are given as so many values.
+template <typename T>
+struct typed_count {
+    size_t (*kernel)(const T *data, size_t n, size_t *na);
+    value_tally operator()(const uint8_t *data, size_t bytes) const
+    {
+        size_t na = 0;
+        const size_t nonzero = kernel(reinterpret_cast<const T *>(data), bytes / sizeof(T), &na);
+        return {nonzero, na};
+    }
+};
+
 // The installed kernel of each job, read once for the whole count.
 inline nonzero_count installed_nonzero_count(void)
 {
@@ -31,6 +57,16 @@ inline nonzero_count installed_nonzero_count(void)
 inline byte_count installed_byte_count(uint8_t byte)
 {
     return {installed_kernels().count_byte, byte};
+}
+
+inline typed_count<int32_t> installed_int32_count(void)
+{
+    return {installed_kernels().count_nonzero_int32};
+}
+
+inline typed_count<double> installed_double_count(void)
+{
+    return {installed_kernels().count_nonzero_double};
 }
 
 // How many blocks of `size` bytes cover n bytes, the last one possibly short.
@@ -66,18 +102,20 @@ void count_blocks_threaded(const Counter &count, const uint8_t *data, size_t n, 
 // share a line of the buffer.
 enum : size_t { PART_UNIT = 64 };
 
-// The count of [data, data+n) on up to `threads` threads.
+// The count of [data, data+n) on up to `threads` threads, of the type the
+// counter gives: a size_t, or a value_tally.
 template <typename Counter>
-size_t count_threaded(const Counter &count, const uint8_t *data, size_t n, unsigned threads)
+auto count_threaded(const Counter &count, const uint8_t *data, size_t n, unsigned threads) -> decltype(count(data, n))
 {
+    typedef decltype(count(data, n)) result;
     const unsigned parts = part_count(n, threads);
     if (parts == 1)
         return count(data, n);
-    size_t counts[MAX_THREADS] = {};
+    result counts[MAX_THREADS] = {};
     run_in_parts(n, PART_UNIT, parts, [=, &count, &counts](unsigned part, size_t begin, size_t end) {
         counts[part] = count(data + begin, end - begin);
     });
-    size_t total = 0;
+    result total = {};
     for (unsigned part = 0; part < parts; part++)
         total += counts[part];
     return total;

@@ -16,6 +16,9 @@
 
 std::atomic<const kernel_set *> installed_set{nullptr};
 
+// Null but in the native tests, which hold a first selection open with it.
+void (*first_selection_hook)(void) = nullptr;
+
 namespace {
 
 enum { NAME_BUFFER_SIZE = 32 };
@@ -51,6 +54,8 @@ const kernel_set &select_on_first_use(void)
     const std::lock_guard<std::mutex> hold(selection_lock);
     const kernel_set *kernels = installed_set.load(std::memory_order_acquire);
     if (kernels == nullptr) {
+        if (first_selection_hook != nullptr)
+            first_selection_hook();
         install(best_backend(), nullptr);
         kernels = installed_set.load(std::memory_order_relaxed);
     }

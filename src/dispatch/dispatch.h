@@ -11,6 +11,11 @@
 
 extern std::atomic<const kernel_set *> installed_set;
 
+// Called by the thread that makes the first selection, under the lock, just
+// before it installs the kernels: the native tests hold it there while other
+// threads arrive. Null in the library.
+extern void (*first_selection_hook)(void);
+
 // The installed kernels, selected automatically on first use. Safe from any
 // thread: a worker is handed these pointers and nothing else of the state.
 // A count reads them once, so a concurrent selection cannot mix two

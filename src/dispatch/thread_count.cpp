@@ -1,98 +1,102 @@
-// The thread setting and the rule for its default. Reading the environment
-// and /sys happens here only, when the default is worked out: never on the
-// count path.
+// The thread setting, and the reading of the system that its default rule
+// needs. Reading the environment and /sys happens here only, when the
+// default is worked out: never on the count path.
 #include "dispatch/thread_count.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
 
 #include "dispatch/parts.h"
+#include "dispatch/thread_rule.h"
 
 namespace {
 
 std::atomic<unsigned> thread_setting{0}; // 0: not worked out yet
 
-unsigned at_most(unsigned value, unsigned limit)
+#if !defined(_WIN32)
+// A forked child (parallel::mclapply's workers) counts on one thread until
+// it sets a count itself: N children on N cores then start N threads, not
+// N times N. Registered when the library loads, so that no fork is missed.
+void count_on_one_thread_in_child(void)
 {
-    return value < limit ? value : limit;
+    thread_setting.store(1, std::memory_order_relaxed);
+}
+
+[[maybe_unused]] const int fork_rule_registered = pthread_atfork(nullptr, nullptr, count_on_one_thread_in_child);
+#endif
+
+// The hardware's count, narrowed to the affinity mask on Linux.
+unsigned system_cpus(void)
+{
+    unsigned cpus = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        cpus = static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return cpus;
 }
 
 #if defined(__linux__)
-unsigned affinity_cpus(unsigned fallback)
+// The start of a file's text in `buffer`, or null when it cannot be read.
+template <size_t N>
+const char *file_text(const char *path, char (&buffer)[N])
 {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return fallback;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : fallback;
+    std::FILE *file = std::fopen(path, "r");
+    if (file == nullptr)
+        return nullptr;
+    const size_t length = std::fread(buffer, 1, N - 1, file);
+    std::fclose(file);
+    buffer[length] = '\0';
+    return buffer;
 }
 
-// A cgroup v2 quota, "QUOTA PERIOD" or "max PERIOD", as whole CPUs rounded
-// up; `fallback` when there is none. Containers see their own cgroup at the
-// root of /sys/fs/cgroup.
-unsigned cgroup_cpus(unsigned fallback)
+// Files of one line, with room to spare.
+struct cgroup_texts {
+    char cpu_max[64], cfs_quota_us[32], cfs_period_us[32];
+};
+
+// cgroup v1's cpu controller, mounted alone or with cpuacct.
+const char *const cfs_folders[][2] = {
+    {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "/sys/fs/cgroup/cpu/cpu.cfs_period_us"},
+    {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us"},
+};
+
+// A container sees its own cgroup at the root of the mount, so the root's
+// files are the ones that hold its quota.
+void read_cgroup(cgroup_texts &texts, thread_rule_inputs &inputs)
 {
-    std::FILE *file = std::fopen("/sys/fs/cgroup/cpu.max", "r");
-    if (file == nullptr)
-        return fallback;
-    char quota[32] = "";
-    unsigned long long period = 0;
-    const int fields = std::fscanf(file, "%31s %llu", quota, &period);
-    std::fclose(file);
-    if (fields != 2 || period == 0 || !std::isdigit(static_cast<unsigned char>(quota[0])))
-        return fallback;
-    const unsigned long long cpus = (std::strtoull(quota, nullptr, 10) + period - 1) / period;
-    return cpus > 0 && cpus < fallback ? static_cast<unsigned>(cpus) : fallback;
+    inputs.cpu_max = file_text("/sys/fs/cgroup/cpu.max", texts.cpu_max);
+    for (const auto &files : cfs_folders) {
+        inputs.cfs_quota_us = file_text(files[0], texts.cfs_quota_us);
+        inputs.cfs_period_us = file_text(files[1], texts.cfs_period_us);
+        if (inputs.cfs_quota_us != nullptr)
+            return;
+    }
 }
 #endif
-
-bool equal_ignoring_case(const char *a, const char *b)
-{
-    for (; *a != '\0' && *b != '\0'; a++, b++)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-// CRAN's rule, read as R's parallel package reads it.
-bool cran_limits_cores(void)
-{
-    const char *value = std::getenv("_R_CHECK_LIMIT_CORES_");
-    return value != nullptr && value[0] != '\0' && !equal_ignoring_case(value, "false");
-}
-
-unsigned omp_thread_limit(unsigned fallback)
-{
-    const char *value = std::getenv("OMP_THREAD_LIMIT");
-    if (value == nullptr)
-        return fallback;
-    char *end = nullptr;
-    const unsigned long limit = std::strtoul(value, &end, 10);
-    return end != value && *end == '\0' && limit > 0 && limit < fallback
-               ? static_cast<unsigned>(limit) : fallback;
-}
 
 } // namespace
 
 unsigned default_thread_count(void)
 {
-    unsigned cpus = std::thread::hardware_concurrency();
-    if (cpus == 0)
-        cpus = 1;
+    thread_rule_inputs inputs{system_cpus(), nullptr, nullptr, nullptr,
+                              std::getenv("_R_CHECK_LIMIT_CORES_"), std::getenv("OMP_THREAD_LIMIT")};
 #if defined(__linux__)
-    cpus = cgroup_cpus(affinity_cpus(cpus));
+    cgroup_texts texts;
+    read_cgroup(texts, inputs);
 #endif
-    if (cran_limits_cores())
-        cpus = at_most(cpus, 2);
-    return at_most(omp_thread_limit(cpus), MAX_THREADS);
+    return thread_rule(inputs);
 }
 
 unsigned configured_threads(void)
@@ -109,7 +113,7 @@ unsigned configured_threads(void)
 unsigned set_configured_threads(unsigned threads)
 {
     const unsigned previous = configured_threads();
-    thread_setting.store(threads == 0 ? default_thread_count() : at_most(threads, MAX_THREADS),
+    thread_setting.store(threads == 0 ? default_thread_count() : std::min<unsigned>(threads, MAX_THREADS),
                          std::memory_order_relaxed);
     return previous;
 }

@@ -35,6 +35,35 @@ struct avx2_blocks : block_kernel<avx2_blocks> {
         return static_cast<uint32_t>(simde_mm256_movemask_epi8(simde_mm256_cmpeq_epi8(block, needle)));
     }
 
+    static vector broadcast32(int32_t value)
+    {
+        return simde_mm256_set1_epi32(value);
+    }
+
+    static uint64_t equal_mask32(vector block, vector needle)
+    {
+        return static_cast<uint32_t>(
+            simde_mm256_movemask_ps(simde_mm256_castsi256_ps(simde_mm256_cmpeq_epi32(block, needle))));
+    }
+
+    static uint64_t zero_mask64(vector block)
+    {
+        const simde__m256d values = simde_mm256_castsi256_pd(block);
+        return static_cast<uint32_t>(
+            simde_mm256_movemask_pd(simde_mm256_cmp_pd(values, simde_mm256_setzero_pd(), SIMDE_CMP_EQ_OQ)));
+    }
+
+    static uint64_t nan_mask64(vector block)
+    {
+        const simde__m256d values = simde_mm256_castsi256_pd(block);
+        return static_cast<uint32_t>(simde_mm256_movemask_pd(simde_mm256_cmp_pd(values, values, SIMDE_CMP_UNORD_Q)));
+    }
+
+    static vector bitwise_or(vector a, vector b)
+    {
+        return simde_mm256_or_si256(a, b);
+    }
+
     template <typename Job>
     static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
     {

@@ -36,6 +36,32 @@ struct avx512_blocks : block_kernel<avx512_blocks> {
         return simde_mm512_cmpeq_epi8_mask(block, needle);
     }
 
+    static vector broadcast32(int32_t value)
+    {
+        return simde_mm512_set1_epi32(value);
+    }
+
+    static uint64_t equal_mask32(vector block, vector needle)
+    {
+        return simde_mm512_cmpeq_epi32_mask(block, needle);
+    }
+
+    static uint64_t zero_mask64(vector block)
+    {
+        return simde_mm512_cmp_pd_mask(simde_mm512_castsi512_pd(block), simde_mm512_setzero_pd(), SIMDE_CMP_EQ_OQ);
+    }
+
+    static uint64_t nan_mask64(vector block)
+    {
+        const simde__m512d values = simde_mm512_castsi512_pd(block);
+        return simde_mm512_cmp_pd_mask(values, values, SIMDE_CMP_UNORD_Q);
+    }
+
+    static vector bitwise_or(vector a, vector b)
+    {
+        return simde_mm512_or_si512(a, b);
+    }
+
     template <typename Job>
     static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
     {

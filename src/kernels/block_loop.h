@@ -10,6 +10,14 @@
 //   K::equal_mask(v, needle)    the mask of the lanes of v equal to needle:
 //                               K::MASK_BITS bits per byte, all set or clear
 //   K::count_block(job, p)      the matches of job in the block at p
+// and, for the typed jobs, which read a block as lanes of 4 or 8 bytes:
+//   K::broadcast32(value)       a vector of that int32 in every lane
+//   K::equal_mask32(v, needle)  the mask of the int32 lanes of v equal to
+//                               needle, K::INT32_MASK_BITS bits per lane
+//   K::zero_mask64(v), K::nan_mask64(v)
+//                               the masks of the double lanes of v equal to
+//                               0.0 (-0.0 too) and of those that are NaN,
+//                               K::DOUBLE_MASK_BITS bits per lane
 // and, where block_kernel's defaults do not fit:
 //   K::partial                  match bits a step may leave uncounted
 //   K::count_step(job, p, s)    the matches of the UNROLL blocks at p, as far
@@ -19,6 +27,9 @@
 //   K::PREFETCH_FROM, K::PREFETCH_AHEAD
 //                               from which size on a step hints the memory
 //                               PREFETCH_AHEAD bytes on; 0: never
+//   K::popcount(word)           the set bits of a mask word
+//   K::all_zero(v)              true only when every byte of v is zero: a
+//                               test that spares the compares of such blocks
 //
 // A job says which bytes match, from the kernel's own compares: job.mask(p)
 // is the match mask of the block at p, job.matches_zero whether an all-zero
@@ -76,7 +87,18 @@ struct line_end {
 template <typename K>
 struct block_kernel {
     struct partial {};
-    enum : size_t { PREFETCH_FROM = 0, PREFETCH_AHEAD = 0, MASK_BITS = 1 };
+    enum : size_t { PREFETCH_FROM = 0, PREFETCH_AHEAD = 0, MASK_BITS = 1, INT32_MASK_BITS = 1, DOUBLE_MASK_BITS = 1 };
+
+    static VTL_ALWAYS_INLINE uint64_t popcount(uint64_t word)
+    {
+        return __builtin_popcountll(word);
+    }
+
+    template <typename Vector>
+    static VTL_ALWAYS_INLINE bool all_zero(Vector)
+    {
+        return false;
+    }
 
     template <typename Job>
     static VTL_ALWAYS_INLINE uint64_t count_step(const Job &job, const uint8_t *p, partial &)
@@ -126,7 +148,7 @@ VTL_ALWAYS_INLINE inline size_t count_in_blocks(const Job &job, const uint8_t *d
     return matches;
 }
 
-// The three jobs of a kernel set, as its exported functions call them.
+// The byte jobs of a kernel set, as its exported functions call them.
 template <typename K>
 VTL_ALWAYS_INLINE inline size_t count_equal(const uint8_t *data, size_t n, uint8_t byte)
 {
@@ -149,6 +171,127 @@ VTL_ALWAYS_INLINE inline size_t count_line_ends(const uint8_t *data, size_t n)
     return matches + count_line_end_bytes(data + end, n - end);
 }
 
+// The typed jobs: of each block, the mask of the lanes left out of the count
+// (zero or NA) and the mask of the NA lanes, which are disjoint from the
+// zeros. An all-zero block is all zero lanes for both types.
+template <typename K>
+struct int32_lanes {
+    enum : size_t { SIZE = 4, MASK_BITS = K::INT32_MASK_BITS };
+    typedef int32_t value;
+    typename K::vector zero, na;
+
+    int32_lanes() : zero(K::broadcast32(0)), na(K::broadcast32(INT32_MIN)) {}
+
+    VTL_ALWAYS_INLINE void masks(const uint8_t *p, uint64_t &left_out, uint64_t &missing) const
+    {
+        const typename K::vector block = K::load(p);
+        missing = K::equal_mask32(block, na);
+        left_out = K::equal_mask32(block, zero) | missing;
+    }
+
+    static size_t count_values(const int32_t *data, size_t n, size_t *na)
+    {
+        return count_nonzero_int32_values(data, n, na);
+    }
+};
+
+template <typename K>
+struct double_lanes {
+    enum : size_t { SIZE = 8, MASK_BITS = K::DOUBLE_MASK_BITS };
+    typedef double value;
+
+    VTL_ALWAYS_INLINE void masks(const uint8_t *p, uint64_t &left_out, uint64_t &missing) const
+    {
+        const typename K::vector block = K::load(p);
+        missing = K::nan_mask64(block);
+        left_out = K::zero_mask64(block) | missing;
+    }
+
+    static size_t count_values(const double *data, size_t n, size_t *na)
+    {
+        return count_nonzero_double_values(data, n, na);
+    }
+};
+
+// Mask bits of the lanes counted so far: those left out, and the NAs.
+struct lane_bits {
+    uint64_t left_out, missing;
+};
+
+// Adds the masks of `blocks` blocks at p, side by side in one word each.
+template <typename K, typename Lanes>
+VTL_ALWAYS_INLINE inline void add_lane_word(const Lanes &lanes, const uint8_t *p, size_t blocks, lane_bits &bits)
+{
+    constexpr size_t BLOCK_BITS = K::BLOCK / Lanes::SIZE * Lanes::MASK_BITS;
+    typename K::vector any = K::load(p);
+    VTL_UNROLLED
+    for (size_t i = 1; i < blocks; i++)
+        any = K::bitwise_or(any, K::load(p + i * K::BLOCK));
+    if (K::all_zero(any)) {
+        bits.left_out += blocks * BLOCK_BITS;
+        return;
+    }
+    uint64_t left_out = 0, missing = 0;
+    VTL_UNROLLED
+    for (size_t i = 0; i < blocks; i++) {
+        uint64_t block_left_out, block_missing;
+        lanes.masks(p + i * K::BLOCK, block_left_out, block_missing);
+        left_out |= block_left_out << (i * BLOCK_BITS);
+        missing |= block_missing << (i * BLOCK_BITS);
+    }
+    bits.left_out += K::popcount(left_out);
+    bits.missing += K::popcount(missing);
+}
+
+// The lanes of the whole blocks of [data, data+n bytes): as many blocks per
+// mask word as its 64 bits hold, words enough for 256 bytes a step, then
+// block by block. *end receives where the blocks stop.
+template <typename K, typename Lanes>
+VTL_ALWAYS_INLINE inline lane_bits count_lanes_in_blocks(const Lanes &lanes, const uint8_t *data, size_t n,
+                                                         size_t *end)
+{
+    constexpr size_t BLOCK_BITS = K::BLOCK / Lanes::SIZE * Lanes::MASK_BITS;
+    constexpr size_t WORD = 64 / BLOCK_BITS;
+    constexpr size_t WORD_BYTES = WORD * K::BLOCK;
+    constexpr size_t WORDS = WORD_BYTES >= 256 ? 1 : 256 / WORD_BYTES;
+    constexpr size_t STEP = WORDS * WORD_BYTES;
+    lane_bits bits = {0, 0};
+    size_t offset = 0;
+    if constexpr (K::PREFETCH_FROM != 0)
+        if (n >= K::PREFETCH_FROM)
+            for (; offset + K::PREFETCH_AHEAD + STEP <= n; offset += STEP) {
+                __builtin_prefetch(data + offset + K::PREFETCH_AHEAD, 0, 0);
+                VTL_UNROLLED
+                for (size_t w = 0; w < WORDS; w++)
+                    add_lane_word<K>(lanes, data + offset + w * WORD_BYTES, WORD, bits);
+            }
+    for (; offset + STEP <= n; offset += STEP) {
+        VTL_UNROLLED
+        for (size_t w = 0; w < WORDS; w++)
+            add_lane_word<K>(lanes, data + offset + w * WORD_BYTES, WORD, bits);
+    }
+    for (; offset + K::BLOCK <= n; offset += K::BLOCK)
+        add_lane_word<K>(lanes, data + offset, 1, bits);
+    *end = offset;
+    return bits;
+}
+
+// A typed job as its exported function calls it: the blocks, then the tail
+// value by value.
+template <typename K, typename Lanes>
+VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const typename Lanes::value *data, size_t n,
+                                                    size_t *na)
+{
+    size_t end = 0, tail_missing = 0;
+    const lane_bits bits = count_lanes_in_blocks<K>(lanes, reinterpret_cast<const uint8_t *>(data),
+                                                    n * Lanes::SIZE, &end);
+    const size_t blocks = end / Lanes::SIZE;
+    const size_t tail = Lanes::count_values(data + blocks, n - blocks, &tail_missing);
+    if (na != nullptr)
+        *na = bits.missing / Lanes::MASK_BITS + tail_missing;
+    return blocks - bits.left_out / Lanes::MASK_BITS + tail;
+}
+
 } // namespace
 
 // The exported kernels of one backend, with its set: each is the shared
@@ -165,6 +308,14 @@ VTL_ALWAYS_INLINE inline size_t count_line_ends(const uint8_t *data, size_t n)
     size_t count_line_ends_##isa(const uint8_t *data, size_t n)      \
     {                                                                \
         return count_line_ends<K>(data, n);                          \
+    }                                                                \
+    size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na) \
+    {                                                                \
+        return count_nonzero_lanes<K>(int32_lanes<K>(), data, n, na); \
+    }                                                                \
+    size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na) \
+    {                                                                \
+        return count_nonzero_lanes<K>(double_lanes<K>(), data, n, na); \
     }                                                                \
     VTL_DEFINE_KERNEL_SET(isa)
 

@@ -8,6 +8,8 @@
 // UNROLL blocks per step of the main loop, then single blocks (the 16-byte
 // kernels first take what is left of a step by pairs of mask words), then
 // the tail byte by byte. block_loop.h writes that loop once for every job.
+// The typed kernels read the same blocks as lanes of 4 or 8 bytes: R's
+// integers and logicals, and its doubles.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 
@@ -25,6 +27,12 @@ typedef size_t (*byte_kernel)(const uint8_t *data, size_t n, uint8_t byte);
 // in pieces takes one end off where a piece ends in CR and the next one
 // starts with LF.
 typedef size_t (*line_end_kernel)(const uint8_t *data, size_t n);
+// The values of [data, data+n) that are neither zero nor NA; *na, unless na
+// is null, receives how many are NA. An int32 NA is INT32_MIN (R's
+// NA_integer_ and NA logical); a double NA is any NaN, R's NA included, and
+// -0 is zero.
+typedef size_t (*int32_kernel)(const int32_t *data, size_t n, size_t *na);
+typedef size_t (*double_kernel)(const double *data, size_t n, size_t *na);
 
 // Every job of one backend. A selection installs one set, so that no count
 // can mix the kernels of two backends.
@@ -32,12 +40,16 @@ struct kernel_set {
     count_kernel count_nonzero;
     byte_kernel count_byte;
     line_end_kernel count_line_ends;
+    int32_kernel count_nonzero_int32;
+    double_kernel count_nonzero_double;
 };
 
 #define VTL_DECLARE_KERNELS(isa)                                           \
     size_t count_nonzero_##isa(const uint8_t *data, size_t n);             \
     size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte);  \
     size_t count_line_ends_##isa(const uint8_t *data, size_t n);           \
+    size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na); \
+    size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na); \
     extern const kernel_set kernels_##isa
 
 extern "C" {
@@ -60,9 +72,11 @@ extern const int simde_native_neon;
 #endif
 }
 
-// Defines a backend's set from its three kernels.
-#define VTL_DEFINE_KERNEL_SET(isa) \
-    extern "C" const kernel_set kernels_##isa = {count_nonzero_##isa, count_byte_##isa, count_line_ends_##isa}
+// Defines a backend's set from its kernels.
+#define VTL_DEFINE_KERNEL_SET(isa)                                                                 \
+    extern "C" const kernel_set kernels_##isa = {count_nonzero_##isa, count_byte_##isa,            \
+                                                 count_line_ends_##isa, count_nonzero_int32_##isa, \
+                                                 count_nonzero_double_##isa}
 
 // The tails every kernel shares: the bytes past its last whole block. They
 // are shorter than a block, so they are kept scalar; clang 14 also crashes
@@ -95,6 +109,32 @@ static inline size_t count_line_end_bytes(const uint8_t *data, size_t n)
     for (size_t i = 0; i < n; i++)
         count += data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
     return count;
+}
+
+// The typed tails, value by value; na must not be null.
+static inline size_t count_nonzero_int32_values(const int32_t *data, size_t n, size_t *na)
+{
+    size_t nonzero = 0, missing = 0;
+    VTL_SCALAR_LOOP
+    for (size_t i = 0; i < n; i++) {
+        missing += data[i] == INT32_MIN;
+        nonzero += data[i] != 0 && data[i] != INT32_MIN;
+    }
+    *na = missing;
+    return nonzero;
+}
+
+// x != x holds for NaN only, and -0.0 == 0.0.
+static inline size_t count_nonzero_double_values(const double *data, size_t n, size_t *na)
+{
+    size_t nonzero = 0, missing = 0;
+    VTL_SCALAR_LOOP
+    for (size_t i = 0; i < n; i++) {
+        missing += data[i] != data[i];
+        nonzero += data[i] != 0.0 && data[i] == data[i];
+    }
+    *na = missing;
+    return nonzero;
 }
 
 #endif

@@ -44,6 +44,44 @@ struct mask_word_blocks : block_kernel<mask_word_blocks<ZeroTest>> {
         return static_cast<uint32_t>(simde_mm_movemask_epi8(simde_mm_cmpeq_epi8(block, needle)));
     }
 
+    static vector broadcast32(int32_t value)
+    {
+        return simde_mm_set1_epi32(value);
+    }
+
+    static uint64_t equal_mask32(vector block, vector needle)
+    {
+        return static_cast<uint32_t>(simde_mm_movemask_ps(simde_mm_castsi128_ps(simde_mm_cmpeq_epi32(block, needle))));
+    }
+
+    // SSE2 has no 64-bit integer compare, but compares doubles.
+    static uint64_t zero_mask64(vector block)
+    {
+        const simde__m128d values = simde_mm_castsi128_pd(block);
+        return static_cast<uint32_t>(simde_mm_movemask_pd(simde_mm_cmpeq_pd(values, simde_mm_setzero_pd())));
+    }
+
+    static uint64_t nan_mask64(vector block)
+    {
+        const simde__m128d values = simde_mm_castsi128_pd(block);
+        return static_cast<uint32_t>(simde_mm_movemask_pd(simde_mm_cmpunord_pd(values, values)));
+    }
+
+    static vector bitwise_or(vector a, vector b)
+    {
+        return simde_mm_or_si128(a, b);
+    }
+
+    static bool all_zero(vector v)
+    {
+        return ZeroTest::all_zero(v);
+    }
+
+    static uint64_t popcount(uint64_t word)
+    {
+        return portable_popcount64(word);
+    }
+
     template <typename Job>
     static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
     {

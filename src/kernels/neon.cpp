@@ -12,7 +12,8 @@ VTL_SIMDE_NATIVE_FLAG(neon, SIMDE_ARM_NEON_A64V8_NATIVE);
 namespace {
 
 struct neon_blocks : block_kernel<neon_blocks> {
-    enum : size_t { BLOCK = 16, UNROLL = 4, MASK_BITS = 4 };
+    // The typed masks narrow as the byte masks do: four bits a byte.
+    enum : size_t { BLOCK = 16, UNROLL = 4, MASK_BITS = 4, INT32_MASK_BITS = 16, DOUBLE_MASK_BITS = 32 };
     typedef simde_uint8x16_t vector;
 
     static vector broadcast(uint8_t byte)
@@ -29,8 +30,43 @@ struct neon_blocks : block_kernel<neon_blocks> {
     // and narrowed by four bits, leave one nibble per lane in 64 bits.
     static uint64_t equal_mask(vector block, vector needle)
     {
-        const simde_uint16x8_t equal = simde_vreinterpretq_u16_u8(simde_vceqq_u8(block, needle));
-        return simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vshrn_n_u16(equal, 4)), 0);
+        return narrowed_mask(simde_vceqq_u8(block, needle));
+    }
+
+    static vector broadcast32(int32_t value)
+    {
+        return simde_vreinterpretq_u8_s32(simde_vdupq_n_s32(value));
+    }
+
+    static uint64_t equal_mask32(vector block, vector needle)
+    {
+        return narrowed_mask(simde_vreinterpretq_u8_u32(
+            simde_vceqq_s32(simde_vreinterpretq_s32_u8(block), simde_vreinterpretq_s32_u8(needle))));
+    }
+
+    static uint64_t zero_mask64(vector block)
+    {
+        const simde_float64x2_t values = simde_vreinterpretq_f64_u8(block);
+        return narrowed_mask(simde_vreinterpretq_u8_u64(simde_vceqq_f64(values, simde_vdupq_n_f64(0.0))));
+    }
+
+    // A NaN is the lane that does not equal itself.
+    static uint64_t nan_mask64(vector block)
+    {
+        const simde_float64x2_t values = simde_vreinterpretq_f64_u8(block);
+        return ~narrowed_mask(simde_vreinterpretq_u8_u64(simde_vceqq_f64(values, values)));
+    }
+
+    static vector bitwise_or(vector a, vector b)
+    {
+        return simde_vorrq_u8(a, b);
+    }
+
+    // Four bits of each byte of a compare's result, in 64 bits.
+    static uint64_t narrowed_mask(simde_uint8x16_t compared)
+    {
+        const simde_uint16x8_t halves = simde_vreinterpretq_u16_u8(compared);
+        return simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vshrn_n_u16(halves, 4)), 0);
     }
 
     template <typename Job>

@@ -1,4 +1,4 @@
-// Plain byte loops: the reference every vector kernel must agree with, and
+// Plain loops: the reference every vector kernel must agree with, and
 // the only kernels on builds without a vector backend.
 #include "kernels/kernels.h"
 
@@ -17,6 +17,24 @@ size_t count_byte_scalar(const uint8_t *data, size_t n, uint8_t byte)
 size_t count_line_ends_scalar(const uint8_t *data, size_t n)
 {
     return count_line_end_bytes(data, n);
+}
+
+size_t count_nonzero_int32_scalar(const int32_t *data, size_t n, size_t *na)
+{
+    size_t missing = 0;
+    const size_t nonzero = count_nonzero_int32_values(data, n, &missing);
+    if (na != nullptr)
+        *na = missing;
+    return nonzero;
+}
+
+size_t count_nonzero_double_scalar(const double *data, size_t n, size_t *na)
+{
+    size_t missing = 0;
+    const size_t nonzero = count_nonzero_double_values(data, n, &missing);
+    if (na != nullptr)
+        *na = missing;
+    return nonzero;
 }
 
 } // extern "C"

@@ -5,35 +5,101 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// "a" or "an", by the first letter of the word that follows.
+const char *article(const char *word)
+{
+    return word[0] != '\0' && std::strchr("aeiou", word[0]) != nullptr ? "an" : "a";
+}
+
+// What a value with a class is: "a factor", "a data frame", or
+// 'an object of class "Date"', after its first class.
+void describe_object(SEXP value, char *text, size_t size)
+{
+    SEXP classes = Rf_getAttrib(value, R_ClassSymbol);
+    const char *first = TYPEOF(classes) == STRSXP && XLENGTH(classes) > 0
+                            ? R_CHAR(STRING_ELT(classes, 0))
+                            : Rf_type2char(TYPEOF(value)); // an S4 object's class is its own
+    if (std::strcmp(first, "factor") == 0)
+        std::snprintf(text, size, "a factor");
+    else if (std::strcmp(first, "data.frame") == 0)
+        std::snprintf(text, size, "a data frame");
+    else
+        std::snprintf(text, size, "an object of class \"%.30s\"", first);
+}
+
+// "matrix", "array" or "vector", by the dimensions.
+const char *atomic_shape(SEXP value)
+{
+    const SEXP dim = Rf_getAttrib(value, R_DimSymbol);
+    if (dim == R_NilValue)
+        return "vector";
+    return XLENGTH(dim) == 2 ? "matrix" : "array";
+}
+
+} // namespace
+
+void describe_kind(SEXP value, char *text, size_t size)
+{
+    const SEXPTYPE type = TYPEOF(value);
+    const char *kind = Rf_type2char(type);
+    if (OBJECT(value))
+        describe_object(value, text, size);
+    else if (type == NILSXP)
+        std::snprintf(text, size, "NULL");
+    else if (Rf_isVectorAtomic(value) && XLENGTH(value) == 0)
+        std::snprintf(text, size, "an empty %s %s", kind, atomic_shape(value));
+    else if (Rf_isVectorAtomic(value))
+        std::snprintf(text, size, "%s %s %s", article(kind), kind, atomic_shape(value));
+    else if (type == VECSXP)
+        std::snprintf(text, size, "a list");
+    else if (Rf_isFunction(value))
+        std::snprintf(text, size, "a function");
+    else if (type == LANGSXP)
+        std::snprintf(text, size, "a call");
+    else
+        std::snprintf(text, size, "%s %s", article(kind), kind);
+}
+
+namespace {
+
+// A number as a refusal shows it: exactly where it is whole from 1e15 on,
+// since 15 significant digits print 2^53 and 2^53 + 2 alike, and with 15
+// significant digits otherwise (exact for every smaller whole number).
+void describe_number(double number, char *text, size_t size)
+{
+    if (ISNA(number))
+        std::snprintf(text, size, "NA");
+    else if (std::isnan(number))
+        std::snprintf(text, size, "NaN");
+    else if (std::isinf(number))
+        std::snprintf(text, size, "%sInf", number < 0 ? "-" : "");
+    else if (number == std::floor(number) && std::fabs(number) >= 1e15 && std::fabs(number) < 1e21)
+        std::snprintf(text, size, "%.0f", number);
+    else
+        std::snprintf(text, size, "%.15g", number);
+}
 
 // How a refused value reads in a message: what it is, or the value itself.
 void describe(SEXP value, char *text, size_t size)
 {
-    const int type = TYPEOF(value);
-    if (type == NILSXP)
-        std::snprintf(text, size, "NULL");
-    else if (type == LGLSXP && XLENGTH(value) == 1 && LOGICAL(value)[0] == NA_LOGICAL)
+    const SEXPTYPE type = TYPEOF(value);
+    const bool number = (type == INTSXP || type == REALSXP) && !OBJECT(value);
+    if (type == LGLSXP && !OBJECT(value) && XLENGTH(value) == 1 && LOGICAL(value)[0] == NA_LOGICAL)
         std::snprintf(text, size, "NA");
-    else if (type == VECSXP)
-        std::snprintf(text, size, "a list");
-    else if (type != INTSXP && type != REALSXP)
-        std::snprintf(text, size, "a %s vector", Rf_type2char(type));
+    else if (!number || XLENGTH(value) == 0)
+        describe_kind(value, text, size);
     else if (XLENGTH(value) != 1)
         std::snprintf(text, size, "a vector of length %.0f", static_cast<double>(XLENGTH(value)));
     else if (type == INTSXP && INTEGER(value)[0] == NA_INTEGER)
         std::snprintf(text, size, "NA");
     else if (type == INTSXP)
         std::snprintf(text, size, "%d", INTEGER(value)[0]);
-    else if (ISNA(REAL(value)[0]))
-        std::snprintf(text, size, "NA");
-    else if (std::isnan(REAL(value)[0]))
-        std::snprintf(text, size, "NaN");
-    else if (std::isinf(REAL(value)[0]))
-        std::snprintf(text, size, "%sInf", REAL(value)[0] < 0 ? "-" : "");
     else
-        std::snprintf(text, size, "%.15g", REAL(value)[0]);
+        describe_number(REAL(value)[0], text, size);
 }
 
 // The number of a length-one integer or double when it is whole, else NAN.
@@ -50,11 +116,13 @@ double whole_value(SEXP value)
 } // namespace
 
 // The value is read before it is described: a count's arguments are
-// checked on every call, and describing costs more than the check.
+// checked on every call, and describing costs more than the check. A
+// factor, a Date or any other object with a class is refused, as TRUE and
+// "4096" are: its numbers are codes or days, not the count the user meant.
 double whole_number(SEXP value, const char *name, double lowest, double highest,
                     const char *highest_text)
 {
-    const bool number_type = TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP;
+    const bool number_type = (TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP) && !OBJECT(value);
     const double number = number_type && XLENGTH(value) == 1 ? whole_value(value) : NAN;
     if (number >= lowest && number <= highest && std::fabs(number) <= WHOLE_NUMBER_MAX)
         return number;

@@ -17,6 +17,11 @@ constexpr double WHOLE_NUMBER_MAX = 4503599627370496.0; // 2^52
 double whole_number(SEXP value, const char *name, double lowest, double highest,
                     const char *highest_text);
 
+// What a value is, in R's words for its type ("an integer vector", "a list",
+// "a symbol", "a function", "a call", "a factor"), as R's describe_value()
+// says it, for the second line of a refusal.
+void describe_kind(SEXP value, char *text, size_t size);
+
 // The byte a count looks for: a raw value, a whole number from 0 to 255 or
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);

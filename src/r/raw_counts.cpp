@@ -1,6 +1,8 @@
 // The counts of raw vectors: of a range, of its blocks, of one byte value
 // and of lines, without copying. Each R function hands its arguments to one
 // routine here, which checks them before anything is counted or allocated.
+// The non-zero counts take every countable type: vectors of other types,
+// and raw vectors without a data pointer, go to value_counts.cpp.
 #include "r/routines.h"
 
 #include <climits>
@@ -9,16 +11,19 @@
 #include "dispatch/line_tally.h"
 #include "dispatch/thread_count.h"
 #include "r/arguments.h"
+#include "r/value_counts.h"
 
 namespace {
 
-// A refusal's second line says what x is, in the words R's own
-// describe_value() uses; it runs only on the way to the error.
 [[noreturn]] void refuse_not_raw(SEXP x)
 {
-    SEXP call = PROTECT(Rf_lang2(Rf_install("describe_value"), x));
-    SEXP what = PROTECT(Rf_eval(call, R_FindNamespace(Rf_mkString("Vantrel"))));
-    Rf_error("x must be a raw vector\nx is %s; as.raw() converts values 0 to 255", R_CHAR(STRING_ELT(what, 0)));
+    refuse_x(x, "a raw vector");
+}
+
+// A raw vector the byte kernels read in place.
+bool plain_raw(SEXP x)
+{
+    return TYPEOF(x) == RAWSXP && !ALTREP(x);
 }
 
 // The bytes of x[from:to], after every check.
@@ -58,16 +63,20 @@ SEXP count_raw_blocks(const Counter &count, raw_range bytes, size_t block)
 
 extern "C" {
 
-SEXP RC_count_nonzero_range(SEXP x, SEXP from, SEXP to)
+SEXP RC_count_nonzero_range(SEXP x, SEXP from, SEXP to, SEXP na_rm)
 {
+    const bool drop_na = checked_na_rm(na_rm);
+    if (!plain_raw(x))
+        return count_nonzero_values(x, from, to, drop_na);
     const raw_range bytes = checked_raw_range(x, from, to);
     return count_raw(installed_nonzero_count(), bytes);
 }
 
-SEXP RC_count_nonzero_blocks(SEXP x, SEXP size, SEXP from, SEXP to)
+SEXP RC_count_nonzero_blocks(SEXP x, SEXP size, SEXP from, SEXP to, SEXP na_rm)
 {
-    if (TYPEOF(x) != RAWSXP)
-        refuse_not_raw(x);
+    const bool drop_na = checked_na_rm(na_rm);
+    if (!plain_raw(x))
+        return count_nonzero_value_blocks(x, size, from, to, drop_na);
     const size_t block = checked_block_size(size);
     return count_raw_blocks(installed_nonzero_count(), checked_raw_range(x, from, to), block);
 }

@@ -192,9 +192,10 @@ TEST_P(LongCount, RangeAndBlocksPastTwoGiBAreExact)
     SEXP from_arg = Rf_protect(Rf_ScalarReal(static_cast<double>(from)));
     SEXP to_arg = Rf_protect(Rf_ScalarReal(static_cast<double>(to)));
     SEXP size_arg = Rf_protect(Rf_ScalarInteger(static_cast<int>(size)));
-    const double count = REAL(RC_count_nonzero_range(long_vec.vector, from_arg, to_arg))[0];
+    SEXP keep_na = Rf_protect(Rf_ScalarLogical(FALSE));
+    const double count = REAL(RC_count_nonzero_range(long_vec.vector, from_arg, to_arg, keep_na))[0];
     EXPECT_EQ(count, static_cast<double>(expected_count(GetParam(), from - 1, to)));
-    SEXP blocks = Rf_protect(RC_count_nonzero_blocks(long_vec.vector, size_arg, from_arg, to_arg));
+    SEXP blocks = Rf_protect(RC_count_nonzero_blocks(long_vec.vector, size_arg, from_arg, to_arg, keep_na));
     ASSERT_EQ(static_cast<size_t>(XLENGTH(blocks)), (to - from + 1 + size - 1) / size);
     for (R_xlen_t i = 0; i < XLENGTH(blocks); i++) {
         const size_t begin = from - 1 + static_cast<size_t>(i) * size;
@@ -202,7 +203,7 @@ TEST_P(LongCount, RangeAndBlocksPastTwoGiBAreExact)
         EXPECT_EQ(static_cast<size_t>(INTEGER(blocks)[i]), expected_count(GetParam(), begin, end))
             << "block " << i;
     }
-    Rf_unprotect(4);
+    Rf_unprotect(5);
 }
 
 INSTANTIATE_TEST_SUITE_P(PastFourGiB, LongCount, testing::ValuesIn(long_cases),

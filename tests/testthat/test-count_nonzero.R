@@ -30,12 +30,12 @@ test_that("the result is a double scalar, 0 for an empty vector", {
   expect_type(count_nonzero(as.raw(1)), "double")
 })
 
-test_that("anything but a raw vector is refused with one message", {
-  bad_inputs <- list(integer = 1:3, double = c(0, 1), logical = TRUE,
-                     character = "00", null = NULL, list = list(as.raw(1)))
+test_that("anything but a raw, logical, integer or double vector is refused with one message", {
+  bad_inputs <- list(character = "00", null = NULL, list = list(as.raw(1)), complex = 1i,
+                     factor = factor("a"))
   for (name in names(bad_inputs)) {
-    expect_error(count_nonzero(bad_inputs[[name]]), "^x must be a raw vector\n",
-                 label = name)
+    expect_error(count_nonzero(bad_inputs[[name]]),
+                 "^x must be a raw, logical, integer or double vector, not ", label = name)
   }
 })
 
@@ -148,13 +148,17 @@ test_that("bad ranges and block sizes are refused with the argument, the value a
   for (r in refusals) expect_error(eval(r[[1]]), r[[2]], label = deparse(r[[1]]))
 })
 
-test_that("a non-raw x gets the routine's message and a line naming what was given", {
-  given <- list(list(1:3, "an integer vector"), list(c(0, 1), "a double vector"),
-                list("00", "a character vector"), list(NULL, "NULL"), list(list(1), "a list"))
+test_that("an x that cannot be counted is refused naming what it is, with no conversion hint", {
+  given <- list(list("00", "a character vector"), list(NULL, "NULL"), list(list(1), "a list"),
+                list(1i, "a complex vector"), list(matrix("a"), "a character matrix"),
+                list(factor("a"), "a factor \\(its values are codes\\)"))
   for (g in given) {
     for (f in list(count_nonzero, function(x) count_nonzero_blocks(x, 4))) {
-      expect_error(f(g[[1]]), paste0("^x must be a raw vector\nx is ", g[[2]],
-                                     "; as.raw\\(\\) converts values 0 to 255$"))
+      expect_error(f(g[[1]]), paste0("^x must be a raw, logical, integer or double vector, not ",
+                                     g[[2]], "$"), label = g[[2]])
     }
   }
+  # The raw-only counts say so, and nothing more.
+  expect_error(count_byte(1:3, 1), "^x must be a raw vector, not an integer vector$")
+  expect_error(count_lines(c(0, 1)), "^x must be a raw vector, not a double vector$")
 })

@@ -17,7 +17,9 @@ test_that("errors name the user's call, not an internal one", {
     list(quote(simd_benchmark(times = 1e300)), quote(simd_benchmark(times = 1e300))),
     list(quote(local_simd_backend("scalar", .local_envir = 1)),
          quote(local_simd_backend("scalar", .local_envir = 1))),
-    list(quote(count_nonzero(1:3)), quote(count_nonzero(1:3)))
+    list(quote(count_nonzero("a")), quote(count_nonzero("a"))),
+    list(quote(count_nonzero(1, na.rm = NA)), quote(count_nonzero(1, na.rm = NA))),
+    list(quote(count_nonzero_rows(1:3)), quote(count_nonzero_rows(1:3)))
   )
   for (case in cases) {
     expect_identical(conditionCall(error_of(eval(case[[1]]))), case[[2]],
@@ -99,5 +101,52 @@ test_that("describe_value names what a value is, for the hint under a refusal", 
   )
   for (case in cases) {
     expect_identical(Vantrel:::describe_value(case[[1]]), case[[2]], label = case[[2]])
+  }
+})
+
+test_that("a refused whole number names what was given, in R's words, and its exact value", {
+  x <- raw(10)
+  whole <- function(name, given) sprintf("%s must be a whole number, not %s", name, given)
+  magnitude <- function(name, given) sprintf("%s must be at most 2^52 in size, not %s", name, given)
+  cases <- list(
+    # What a value is: R's article and its type's noun.
+    list(quote(count_nonzero(x, from = integer(0))), whole("from", "an empty integer vector")),
+    list(quote(count_nonzero(x, from = TRUE)), whole("from", "a logical vector")),
+    list(quote(count_nonzero(x, from = 1i)), whole("from", "a complex vector")),
+    list(quote(count_nonzero_blocks(x, as.raw(4))), whole("size", "a raw vector")),
+    list(quote(count_nonzero(x, from = list(1))), whole("from", "a list")),
+    list(quote(count_nonzero(x, from = quote(a))), whole("from", "a symbol")),
+    list(quote(count_nonzero(x, from = quote(f(a)))), whole("from", "a call")),
+    list(quote(count_nonzero(x, from = sum)), whole("from", "a function")),
+    list(quote(count_nonzero(x, from = globalenv())), whole("from", "an environment")),
+    # A number with a class is not taken for its codes or days.
+    list(quote(count_nonzero_blocks(x, factor("4096"))), whole("size", "a factor")),
+    list(quote(count_nonzero(x, from = factor("10"))), whole("from", "a factor")),
+    list(quote(count_nonzero(x, to = as.Date("1970-01-06"))),
+         whole("to", 'an object of class "Date"')),
+    list(quote(count_nonzero(x, from = structure(2, class = "offset"))),
+         whole("from", 'an object of class "offset"')),
+    list(quote(count_nonzero_blocks(x, data.frame(size = 4))), whole("size", "a data frame")),
+    list(quote(simd_set_threads(factor("9"))), whole("n", "a factor")),
+    list(quote(simd_set_threads(as.difftime(2, units = "secs"))),
+         whole("n", 'an object of class "difftime"')),
+    # Whole numbers past 15 digits are printed exactly; a magnitude in a range
+    # is refused as one.
+    list(quote(count_nonzero(x, from = 2^53)), magnitude("from", "9007199254740992")),
+    list(quote(count_nonzero(x, from = 2^53 + 2)), magnitude("from", "9007199254740994")),
+    list(quote(count_nonzero(x, from = 2^60)), magnitude("from", "1152921504606846976")),
+    list(quote(count_nonzero(x, to = -2^60)), magnitude("to", "-1152921504606846976")),
+    list(quote(count_nonzero_blocks(x, 4, to = 2^52 + 1)), magnitude("to", "4503599627370497")),
+    list(quote(count_nonzero_blocks(x, -2^52 - 1)), magnitude("size", "-4503599627370497")),
+    list(quote(count_nonzero(x, from = 1e300)), magnitude("from", "1e+300")),
+    list(quote(count_nonzero_blocks(x, 1e15)),
+         "size must be at most .Machine$integer.max = 2147483647, not 1000000000000000"),
+    list(quote(count_nonzero(x, from = 123456789012345)),
+         "from must be at most length(x) + 1 = 11, not 123456789012345"),
+    list(quote(count_nonzero(x, from = 2.5)), whole("from", "2.5"))
+  )
+  for (case in cases) {
+    expect_identical(conditionMessage(error_of(eval(case[[1]]))), case[[2]],
+                     label = deparse1(case[[1]]))
   }
 })

@@ -11,6 +11,17 @@ test_that("a backend forced in a function lasts until the function exits", {
   expect_identical(c(simd_info()$requested_backend, simd_backend()), c(outer, outer))
 })
 
+test_that("a function at the top of the call stack restores the request when it returns", {
+  skip_on_cran()
+  # Under testthat every test runs inside other frames; a fresh R process
+  # calls the function from top level, where it is the only frame.
+  inner <- another_backend(best_backend())
+  code <- paste0("f <- function() { Vantrel::local_simd_backend(", deparse1(inner), "); ",
+                 "c(sys.nframe(), Vantrel::simd_backend()) }; inside <- f(); ",
+                 "i <- Vantrel::simd_info(); cat(inside, i$requested_backend, i$selected_backend)")
+  expect_identical(run_in_fresh_r(code), paste("1", inner, "auto", best_backend()))
+})
+
 test_that("the request is restored when the function fails", {
   local_auto_backend()
   outer <- forced_backend()

@@ -47,6 +47,45 @@ test_that("the usable memory is the least of the machine, the cgroup and RLIMIT_
   }
 })
 
+test_that("the groups are read from /proc/self/cgroup, co-mounted controllers and all", {
+  none <- character()
+  cases <- list(
+    list("cgroup v2 at its root", "0::/", "/", none),
+    list("cgroup v2 deeper, a colon in the path", "0::/user.slice/a:b", "/user.slice/a:b", none),
+    list("v1 cpu co-mounted with cpuacct is not memory",
+         c("4:cpu,cpuacct:/user.slice", "0::/"), "/", none),
+    list("v1 memory among the others",
+         c("5:cpu,cpuacct:/", "4:memory:/docker/abc", "0::/"), "/", "/docker/abc"),
+    list("v1 memory co-mounted, first", "3:memory,hugetlb:/batch", none, "/batch"),
+    list("v1 memory co-mounted, last", "3:cpuset,memory:/batch/job", none, "/batch/job"),
+    list("memory in a path, not a controller",
+         c("9:pids:/memory/job", "1:name=systemd:/memory.slice"), none, none),
+    list("a named hierarchy alone", "1:name=systemd:/user.slice", none, none),
+    list("malformed lines", c("garbage", "0:/", "4:memory", ""), none, none),
+    list("no file", none, none, none)
+  )
+  for (case in cases) {
+    expect_identical(Vantrel:::cgroup_groups(case[[2]]), list(v2 = case[[3]], v1_memory = case[[4]]),
+                     label = case[[1]])
+  }
+})
+
+test_that("a limit file's text is its number of bytes, or no limit", {
+  cases <- list(
+    list("536870912", 536870912),
+    list("9223372036854771712", 9223372036854771712),
+    list(c("1024", "2048"), 1024),
+    list("max", Inf),
+    list("-1", Inf),
+    list("", Inf),
+    list("junk", Inf),
+    list(character(), Inf)
+  )
+  for (case in cases) {
+    expect_identical(Vantrel:::limit_in(case[[1]]), case[[2]], label = deparse1(case[[1]]))
+  }
+})
+
 test_that("under a small RLIMIT_AS the benchmark refuses a size before allocating it", {
   skip_on_cran()
   skip_if_not(file.exists("/proc/self/limits"), "no /proc/self/limits")

@@ -29,13 +29,24 @@ test_that("bad arguments are refused with the argument and the value named", {
          "times must be a single number, not an integer of length 5"),
     list(quote(simd_benchmark(times = 1e300)), "times must be at most 100, not 1e+300"),
     list(quote(simd_benchmark(times = 101)), "times must be at most 100, not 101"),
-    list(quote(simd_benchmark(rep(4096, 33))), "bytes must hold at most 32 sizes, not 33")
+    list(quote(simd_benchmark(rep(4096, 33))), "bytes must hold at most 32 sizes, not 33"),
+    list(quote(simd_benchmark(factor("4096"))),
+         "bytes must be a number or a vector of numbers, not a factor"),
+    list(quote(simd_benchmark(structure(4096, class = "size"))),
+         'bytes must be a number or a vector of numbers, not an object of class "size"'),
+    list(quote(simd_benchmark(times = as.difftime(3, units = "secs"))),
+         'times must be a single number, not an object of class "difftime"')
   )
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = identity)
     expect_identical(conditionMessage(err), case[[2]], label = deparse1(case[[1]]))
     expect_identical(conditionCall(err), case[[1]], label = deparse1(case[[1]]))
   }
+})
+
+test_that("32 sizes are taken, one block of rows each", {
+  result <- simd_benchmark(rep(64, 32), times = 1)
+  expect_identical(nrow(result), 32L * (length(available_backends()) + 1L))
 })
 
 test_that("sizes beyond the memory bound are refused before anything is allocated", {
@@ -50,7 +61,7 @@ test_that("the result has one row per backend and size, base R last", {
   rows <- c(available_backends(), "base R")
   expect_s3_class(result, c("vantrel_benchmark", "data.frame"), exact = TRUE)
   expect_identical(names(result), c("bytes", "backend", "seconds", "gb_per_s", "gb_per_s_low",
-                                    "gb_per_s_high", "vs_base_r", "timed_bytes"))
+                                    "gb_per_s_high", "vs_base_r", "timed_bytes", "unsteady"))
   expect_identical(result$backend, rep(rows, 2))
   expect_identical(result$bytes, rep(c(64, 4096), each = length(rows)))
   expect_identical(result$timed_bytes, result$bytes)
@@ -59,6 +70,8 @@ test_that("the result has one row per backend and size, base R last", {
   expect_gte(attr(result, "round_seconds"), 0.005)
   expect_true(all(is.finite(result$seconds) & result$seconds > 0))
   expect_true(all(result$gb_per_s_low <= result$gb_per_s & result$gb_per_s <= result$gb_per_s_high))
+  expect_type(result$unsteady, "logical")
+  expect_false(anyNA(result$unsteady))
   # The median of an odd number of rounds is one round: speed and time agree.
   expect_equal(result$gb_per_s, result$bytes / result$seconds / 1e9)
 })
@@ -115,6 +128,8 @@ test_that("print shows one line per row and plot draws", {
   expect_match(out[3 + nrow(result) / 2], "^ +2 MiB  scalar ")
   expect_identical(out[length(out)], "base R timed on the first 1 MiB of larger buffers")
   expect_length(out, nrow(result) + 3)
+  # One round has nothing to disagree with.
+  expect_false(any(result$unsteady))
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_invisible(plot(result, main = "speed"))
@@ -128,7 +143,8 @@ fixture_benchmark <- function() {
                        seconds = rep(c(4096, 2^21), each = 3) / speed / 1e9, gb_per_s = speed,
                        gb_per_s_low = speed * 0.9, gb_per_s_high = speed * 1.1,
                        vs_base_r = speed / rep(speed[c(3, 6)], each = 3),
-                       timed_bytes = c(rep(4096, 3), 2^21, 2^21, 2^20))
+                       timed_bytes = c(rep(4096, 3), 2^21, 2^21, 2^20),
+                       unsteady = FALSE)
   structure(result, class = c("vantrel_benchmark", "data.frame"), times = 3, round_seconds = 0.005)
 }
 
@@ -152,6 +168,49 @@ test_that("a row subset keeps its methods, one that loses a column or every row 
     expect_identical(capture.output(print(subset)), capture.output(print(as.data.frame(subset))))
   }
   expect_identical(result[, "backend"], result$backend)
+})
+
+test_that("a row is unsteady when its rounds' quartiles span more than a fifth of the median", {
+  # GB/s of each round; 1e9 bytes make a round's speed the inverse of its seconds.
+  cases <- list(
+    list(c(10, 10, 10), FALSE),
+    list(c(9.5, 10, 10.5), FALSE),
+    list(c(5, 10, 15), TRUE),
+    list(c(rep(10, 8), 1), FALSE),    # one slow round of nine moves no quartile
+    list(c(rep(10, 6), 1, 1, 1), TRUE),
+    list(c(20, 25, 52, 55, 60), TRUE), # two slow rounds of five
+    list(10, FALSE)
+  )
+  for (case in cases) {
+    row <- Vantrel:::benchmark_row("avx512", 1e9, 1 / case[[1]], 1e9)
+    expect_identical(row$unsteady, case[[2]], label = toString(case[[1]]))
+  }
+})
+
+test_that("unsteady rows are marked in print and ringed in the plot", {
+  result <- fixture_benchmark()
+  result$unsteady <- c(FALSE, TRUE, FALSE, FALSE, FALSE, TRUE)
+  out <- capture.output(print(result))
+  rows <- out[2 + seq_len(nrow(result))]
+  expect_identical(endsWith(rows, " !"), result$unsteady)
+  expect_identical(out[length(out)], "! the rounds disagree: quartiles more than 20% of the median apart")
+  steady <- capture.output(print(result[!result$unsteady, ]))
+  expect_false(any(grepl("!", steady, fixed = TRUE)))
+  # The rings: open circles at the unsteady points, drawn by the plot itself.
+  rings <- function(x) {
+    grDevices::pdf(NULL)
+    on.exit(grDevices::dev.off())
+    grDevices::dev.control("enable")
+    plot(x)
+    calls <- Filter(function(e) identical(e[[2]][[1]]$name, "C_plotXY"), grDevices::recordPlot()[[1]])
+    drawn <- lapply(calls, function(e) e[[2]][-1])
+    drawn <- Filter(function(a) identical(a[[3]], 1) && identical(a[[7]], 2.2), drawn)
+    do.call(rbind, lapply(drawn, function(a) data.frame(x = a[[1]]$x, y = a[[1]]$y)))
+  }
+  ringed <- rings(result)
+  marked <- result[result$unsteady, ]
+  expect_true(all(paste(marked$bytes, marked$gb_per_s) %in% paste(ringed$x, ringed$y)))
+  expect_identical(NROW(rings(result[!result$unsteady, ])), 0L)
 })
 
 test_that("base R is drawn dashed black by name, wherever its rows are", {

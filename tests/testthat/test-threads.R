@@ -70,7 +70,27 @@ test_that("option vantrel.threads sets the count at load; a bad one warns and ke
     strsplit(run_in_fresh_r(code), "|", fixed = TRUE)[[1]]
   }
   expect_identical(seen(1L)[1], "1")
-  bad <- seen("many")
-  expect_identical(bad[2], paste0('option vantrel.threads ignored, the thread count stays "auto": ',
-                                  'n must be a whole number or "auto", not "many"'))
+  default <- seen(NULL)[1]
+  # The refusal names the option, not simd_set_threads()'s argument.
+  stays <- 'option vantrel.threads ignored, the thread count stays "auto": vantrel.threads must be '
+  refused <- list(
+    list("many", 'a whole number or "auto", not "many"'),
+    list(factor("7"), "a whole number, not a factor"),
+    list(0, "at least 1, not 0")
+  )
+  for (case in refused) {
+    expect_identical(seen(case[[1]]), c(default, paste0(stays, case[[2]])),
+                     label = deparse1(case[[1]]))
+  }
+})
+
+test_that("a forked child counts on one thread unless it sets the count itself", {
+  skip_on_os("windows")
+  withr::defer(simd_set_threads("auto"))
+  simd_set_threads(2)
+  in_child <- function(expr) parallel::mccollect(parallel::mcparallel(expr))[[1]]
+  expect_identical(in_child(simd_threads()), 1L)
+  expect_identical(in_child({ simd_set_threads(2); simd_threads() }), 2L)
+  expect_identical(parallel::mclapply(1:2, function(i) simd_threads(), mc.cores = 2), list(1L, 1L))
+  expect_identical(simd_threads(), 2L)
 })

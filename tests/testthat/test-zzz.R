@@ -33,3 +33,11 @@ test_that("a refused option gives one warning and leaves the automatic choice", 
     expect_identical(c(seen$requested, seen$selected), c("auto", best_of(seen$available)))
   }
 })
+
+test_that("option vantrel.backend is honoured when the package loads through ::", {
+  skip_on_cran()
+  forced <- forced_backend()
+  code <- paste0("options(vantrel.backend = ", deparse1(forced), "); ",
+                 "i <- Vantrel::simd_info(); cat(i$requested_backend, i$selected_backend)")
+  expect_identical(run_in_fresh_r(code), paste(forced, forced))
+})

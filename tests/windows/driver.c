@@ -255,10 +255,12 @@ static void check_kernel(const char *name)
             for (int p = 0; p < PATTERN_COUNT; p++) {
                 const size_t want = fill(p, offsets[o], lengths[l]);
                 const size_t got = vtl_count_nonzero(buffer + offsets[o], lengths[l]);
+                /* The zeros, counted by the byte kernel of the same backend. */
+                const size_t zeros = vtl_count_byte(buffer + offsets[o], lengths[l], 0);
                 cases++;
-                if (got != want && wrong++ < 5)
-                    printf("  %s: length %zu, offset %zu, pattern %d: %zu, not %zu\n", name,
-                           lengths[l], offsets[o], p, got, want);
+                if ((got != want || zeros != lengths[l] - want) && wrong++ < 5)
+                    printf("  %s: length %zu, offset %zu, pattern %d: %zu and %zu zeros, not %zu\n", name,
+                           lengths[l], offsets[o], p, got, zeros, want);
             }
     snprintf(what, sizeof what, "%s agrees with the byte loop (%d of %d cases wrong)", name,
              wrong, cases);

@@ -17,10 +17,7 @@ fi
 echo "making the arm64 root in $root (packages: $packages)"
 rm -rf "$root" "$root.new"
 mkdir -p "$(dirname "$root")"
-# The machine's own apt sources: debian.sources on an installed Debian 12,
-# another name in a root that mmdebstrap made.
-sources=$(ls /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-[ -n "$sources" ] || sources=/etc/apt/sources.list
+sources=$(sh "$here/../apt_sources.sh")
 mmdebstrap --quiet --variant=extract --architectures=arm64 --include="$packages" \
   bookworm "$root.new" "$sources"
 mv "$root.new" "$root"

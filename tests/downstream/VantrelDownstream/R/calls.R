@@ -24,9 +24,15 @@ cpu_flags <- function() .Call(vd_cpu_flags)
 count_blocks_c <- function(x, size) .Call(vd_count_blocks_c, x, size)
 count_threads_c <- function(x, threads) .Call(vd_count_threads_c, x, threads)
 
+# The values of a logical, integer or double vector neither zero nor NA, and
+# the NAs, as c(nonzero, na), from C.
+count_values_c <- function(x) .Call(vd_count_values_c, x)
+
 # vtl_set_backend() given the library's own "selected" or "requested" text.
 set_backend_to_own_name <- function(which) .Call(vd_set_backend_to_own_name, which)
 
-# Counts x on `workers` threads of this package's own: each worker's plain,
-# threaded and block-summed counts, in a row.
-count_in_workers <- function(x, workers) .Call(vd_count_in_workers, x, workers)
+# What `workers` threads of this package's own see through the C interface,
+# one column each: `counts` (plain, threaded and block-summed counts of x),
+# `flags` (backend_flags() of each of `names`, then cpu_flags()) and `target`
+# (arch and os). Fails if a worker had to look a function up.
+call_in_workers <- function(x, names, workers) .Call(vd_call_in_workers, x, names, workers)

@@ -3,8 +3,10 @@
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
-#include <vantrel.h>
 #include <string.h>
+
+#include "lookup_guard.h"
+#include <vantrel.h>
 
 /* The C++ side, in calls_cpp.cpp. */
 SEXP vd_count_cpp(SEXP x);
@@ -12,7 +14,9 @@ SEXP vd_set_backend_cpp(SEXP name);
 SEXP vd_dispatch_state(void);
 SEXP vd_backend_flags(SEXP name);
 SEXP vd_cpu_flags(void);
-SEXP vd_count_in_workers(SEXP x, SEXP workers);
+
+/* The worker threads, in workers.cpp. */
+SEXP vd_call_in_workers(SEXP x, SEXP names, SEXP workers);
 
 static SEXP vd_count_c(SEXP x)
 {
@@ -54,6 +58,25 @@ static SEXP vd_count_threads_c(SEXP x, SEXP threads)
     return Rf_ScalarReal((double) count);
 }
 
+/* The values of a logical, integer or double vector that are neither zero
+ * nor NA, and the NAs, as c(nonzero, na). */
+static SEXP vd_count_values_c(SEXP x)
+{
+    size_t na = 0, nonzero;
+    const size_t n = (size_t) XLENGTH(x);
+    if (TYPEOF(x) == REALSXP)
+        nonzero = vtl_count_nonzero_double(REAL(x), n, &na);
+    else if (TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP)
+        nonzero = vtl_count_nonzero_int32(TYPEOF(x) == INTSXP ? INTEGER(x) : LOGICAL(x), n, &na);
+    else
+        Rf_error("x must be a logical, integer or double vector");
+    SEXP result = Rf_protect(Rf_allocVector(REALSXP, 2));
+    REAL(result)[0] = (double) nonzero;
+    REAL(result)[1] = (double) na;
+    Rf_unprotect(1);
+    return result;
+}
+
 /* Hands the library its own name buffers back: "selected" or "requested". */
 static SEXP vd_set_backend_to_own_name(SEXP which)
 {
@@ -63,11 +86,12 @@ static SEXP vd_set_backend_to_own_name(SEXP which)
 }
 
 static const R_CallMethodDef call_methods[] = {
-    {"vd_count_in_workers", (DL_FUNC) (void (*)(void)) vd_count_in_workers, 2},
+    {"vd_call_in_workers", (DL_FUNC) (void (*)(void)) vd_call_in_workers, 3},
     {"vd_count_blocks_c", (DL_FUNC) (void (*)(void)) vd_count_blocks_c, 2},
     {"vd_count_threads_c", (DL_FUNC) (void (*)(void)) vd_count_threads_c, 2},
     {"vd_set_backend_to_own_name", (DL_FUNC) (void (*)(void)) vd_set_backend_to_own_name, 1},
     {"vd_count_c", (DL_FUNC) (void (*)(void)) vd_count_c, 1},
+    {"vd_count_values_c", (DL_FUNC) (void (*)(void)) vd_count_values_c, 1},
     {"vd_set_backend_c", (DL_FUNC) (void (*)(void)) vd_set_backend_c, 1},
     {"vd_count_cpp", (DL_FUNC) (void (*)(void)) vd_count_cpp, 1},
     {"vd_set_backend_cpp", (DL_FUNC) (void (*)(void)) vd_set_backend_cpp, 1},
@@ -79,6 +103,7 @@ static const R_CallMethodDef call_methods[] = {
 
 void R_init_VantrelDownstream(DllInfo *dll)
 {
+    fixture_note_main_thread();
     R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
 }

@@ -1,10 +1,9 @@
 // The C++ side: counting, forcing a backend, the dispatch state, the
 // catalogue, the probes and the lists through <vantrel.h>. No object with a
 // destructor is alive where Vantrel may raise an R error.
-#include <thread>
-#include <vector>
-
 #include <Rinternals.h>
+
+#include "lookup_guard.h"
 #include <vantrel.h>
 
 namespace {
@@ -92,39 +91,6 @@ SEXP vd_cpu_flags(void)
         vtl_cpu_has_avx512(), vtl_cpu_has_neon(),
     };
     return named_logicals(flags, names, 5);
-}
-
-// Counts x on `workers` threads of this package's own, as a parallel loop
-// would: plain, threaded and by blocks. Lookups happen first, on R's thread.
-// Returns each worker's three counts (the blocks summed) in a row.
-SEXP vd_count_in_workers(SEXP x, SEXP workers)
-{
-    if (TYPEOF(x) != RAWSXP)
-        Rf_error("x must be a raw vector");
-    const int n_workers = Rf_asInteger(workers);
-    const uint8_t *data = RAW(x);
-    const size_t n = static_cast<size_t>(XLENGTH(x)), size = 4096;
-    SEXP result = Rf_protect(Rf_allocVector(REALSXP, 3 * n_workers));
-    double *out = REAL(result);
-    vtl_init_dispatch();
-    {
-        std::vector<std::thread> threads;
-        for (int w = 0; w < n_workers; w++)
-            threads.emplace_back([=] {
-                std::vector<size_t> blocks(n / size + 1);
-                const size_t stored = vtl_count_nonzero_blocks(data, n, size, blocks.data());
-                size_t total = 0;
-                for (size_t i = 0; i < stored; i++)
-                    total += blocks[i];
-                out[3 * w] = static_cast<double>(vtl_count_nonzero(data, n));
-                out[3 * w + 1] = static_cast<double>(vtl_count_nonzero_threads(data, n, 2));
-                out[3 * w + 2] = static_cast<double>(total);
-            });
-        for (std::thread &t : threads)
-            t.join();
-    }
-    Rf_unprotect(1);
-    return result;
 }
 
 } // extern "C"

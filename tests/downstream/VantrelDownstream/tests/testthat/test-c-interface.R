@@ -133,8 +133,31 @@ test_that("the library's own name buffers can be handed back to it", {
   expect_identical(Vantrel::simd_info()$requested_backend, "auto")
 })
 
-test_that("worker threads of another package count through the C interface", {
+test_that("worker threads of another package call the C interface with nothing to look up", {
   x <- withr::with_seed(4, as.raw(sample(c(0, 0, 5), 17 * 2^20 + 3, replace = TRUE)))
-  counts <- count_in_workers(x, 4)
-  expect_identical(counts, rep(Vantrel::count_nonzero(x), 12))
+  names <- c(catalogue, "bogus")
+  seen <- call_in_workers(x, names, 4)
+  expect_identical(seen$counts, matrix(c(rep(Vantrel::count_nonzero(x), 6), 4), 7, 4))
+  flags <- unname(c(unlist(lapply(names, backend_flags)), cpu_flags()))
+  expect_identical(seen$flags, matrix(flags, length(flags), 4))
+  info <- Vantrel::simd_info()
+  expect_identical(seen$target, matrix(c(info$target_arch, info$target_os), 2, 4))
+})
+
+test_that("typed counts from C leave NAs out and count them, under every backend", {
+  local_auto_backend()
+  values <- list(
+    logical = c(TRUE, FALSE, NA),
+    integer = c(0L, 1L, NA, .Machine$integer.max, -.Machine$integer.max),
+    double = c(0, -0, NA, NaN, Inf, -Inf, 5e-324, 1)
+  )
+  for (backend in Vantrel::simd_info()$available_backends) {
+    set_backend_c(backend)
+    for (type in names(values)) {
+      x <- withr::with_seed(3, sample(values[[type]], 1003, replace = TRUE))
+      expected <- c(sum(x != 0, na.rm = TRUE), sum(is.na(x)))
+      expect_identical(count_values_c(x), as.double(expected), label = paste(backend, type))
+      expect_identical(count_values_c(x[0]), c(0, 0), label = paste(backend, type, "empty"))
+    }
+  }
 })

@@ -1,0 +1,117 @@
+# The values that matter for each type: both zeros, R's NA and other NaNs,
+# infinities, subnormals, the integer extremes beside NA, TRUE and FALSE.
+value_table <- list(
+  logical = c(TRUE, FALSE, NA),
+  integer = c(0L, 1L, -1L, NA, .Machine$integer.max, -.Machine$integer.max),
+  double = c(0, -0, NA, NaN, -NaN, Inf, -Inf, 5e-324, -5e-324, .Machine$double.xmin, 1.5)
+)
+
+# The answer count_nonzero() must give, from base R.
+expected_count <- function(x, na.rm) as.double(sum(x != 0, na.rm = na.rm))
+
+test_that("typed counts equal sum(x != 0) with and without na.rm, under every backend", {
+  local_auto_backend()
+  # Lengths around the 16- to 64-byte blocks and the 256- and 512-byte steps.
+  lengths <- c(0:40, 63:65, 127:129, 255:257, 1000, 4099)
+  for (type in names(value_table)) {
+    pool <- withr::with_seed(4, sample(value_table[[type]], max(lengths) + 16, replace = TRUE))
+    # Zeros with a few others: whole blocks of zeros next to counted ones.
+    sparse <- replace(pool, seq_along(pool) %% 37 != 5, as(0, typeof(pool)))
+    for (backend in available_backends()) {
+      simd_set_backend(backend)
+      for (values in list(pool, sparse)) {
+        for (n in lengths) {
+          for (start in c(1L, 2L, 7L)) {
+            x <- values[seq_len(n) + start - 1L]
+            label <- sprintf("%s %s, length %d, start %d", backend, type, n, start)
+            expect_identical(count_nonzero(x), expected_count(x, FALSE), label = label)
+            expect_identical(count_nonzero(x, na.rm = TRUE), expected_count(x, TRUE), label = label)
+            # The same values as a range of the whole vector, without copying.
+            expect_identical(count_nonzero(values, start, start + n - 1, na.rm = TRUE),
+                             expected_count(x, TRUE), label = paste(label, "as a range"))
+          }
+        }
+      }
+    }
+  }
+})
+
+test_that("every table value alone counts as base R says, matrices and arrays too", {
+  for (type in names(value_table)) {
+    for (v in value_table[[type]]) {
+      x <- rep(v, 100)
+      for (shaped in list(x, matrix(x, 10), array(x, c(5, 5, 4)))) {
+        expect_identical(count_nonzero(shaped), expected_count(x, FALSE), label = paste(type, v))
+        expect_identical(count_nonzero(shaped, na.rm = TRUE), expected_count(x, TRUE), label = paste(type, v))
+      }
+    }
+  }
+})
+
+test_that("typed block counts are NA for a block with an NA unless na.rm", {
+  local_auto_backend()
+  x <- withr::with_seed(5, sample(value_table$double, 1000, replace = TRUE))
+  for (backend in available_backends()) {
+    simd_set_backend(backend)
+    for (size in c(1, 7, 8, 64, 333, 2000)) {
+      for (na.rm in c(FALSE, TRUE)) {
+        starts <- seq(1, length(x), by = size)
+        expected <- vapply(starts, function(s) {
+          block <- x[s:min(s + size - 1, length(x))]
+          as.integer(sum(block != 0, na.rm = na.rm))
+        }, integer(1))
+        label <- sprintf("%s, size %d, na.rm %s", backend, size, na.rm)
+        expect_identical(count_nonzero_blocks(x, size, na.rm = na.rm), expected, label = label)
+      }
+    }
+  }
+  expect_identical(count_nonzero_blocks(c(TRUE, NA, FALSE, TRUE, TRUE), 2, 2), c(NA, 2L))
+  expect_identical(count_nonzero_blocks(integer(0), 3), integer(0))
+})
+
+test_that("large typed counts are the same on one thread and on several", {
+  x <- rep(c(0, 1.5, -0, NaN, 3), length.out = 5 * 2^20 + 3) # 40 MiB
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old))
+  one <- list(count_nonzero(x, na.rm = TRUE), count_nonzero(x, 3, length(x) - 1, na.rm = TRUE),
+              count_nonzero_blocks(x, 4099, na.rm = TRUE), count_nonzero(x))
+  simd_set_threads(4)
+  expect_identical(list(count_nonzero(x, na.rm = TRUE), count_nonzero(x, 3, length(x) - 1, na.rm = TRUE),
+                        count_nonzero_blocks(x, 4099, na.rm = TRUE), count_nonzero(x)), one)
+  expect_identical(one[[1]], expected_count(x, TRUE))
+  expect_identical(one[[4]], NA_real_)
+})
+
+test_that("na.rm must be TRUE or FALSE", {
+  refusals <- list(
+    list(quote(count_nonzero(1, na.rm = NA)), "^na.rm must be TRUE or FALSE, not NA$"),
+    list(quote(count_nonzero(raw(1), na.rm = 1)), "^na.rm must be TRUE or FALSE, not a double vector$"),
+    list(quote(count_nonzero_blocks(1, 1, na.rm = c(TRUE, FALSE))),
+         "^na.rm must be TRUE or FALSE, not a logical vector of length 2$"),
+    list(quote(count_nonzero_rows(matrix(1), na.rm = "yes")), "^na.rm must be TRUE or FALSE, not a character vector$"),
+    list(quote(count_nonzero_cols(matrix(1), na.rm = NULL)), "^na.rm must be TRUE or FALSE, not NULL$")
+  )
+  for (r in refusals) expect_error(eval(r[[1]]), r[[2]], label = deparse(r[[1]]))
+})
+
+test_that("compact sequences are counted region by region, never expanded", {
+  skip_on_cran()
+  x <- 0:(2^31 - 2)
+  expect_identical(count_nonzero(x), 2^31 - 2)
+  expect_identical(count_nonzero(x, 2^31 - 10), 10) # values 2^31 - 11 to 2^31 - 2
+  expect_identical(count_nonzero_blocks(-2:2^21, 2^20)[1], as.integer(2^20 - 1))
+  expect_match(paste(capture.output(.Internal(inspect(x))), collapse = "\n"), "compact")
+  y <- seq_len(10)
+  expect_identical(count_nonzero_rows(`dim<-`(y, c(5, 2))), rep(2L, 5))
+})
+
+test_that("doubles past 2^31 values are counted exactly", {
+  skip_on_cran()
+  skip_if(Sys.getenv("VANTREL_SKIP_LONG_VECTORS") == "true", "long vectors skipped")
+  n <- 2^31 + 5
+  x <- 0:n # a compact double sequence of n + 1 values
+  expect_identical(typeof(x), "double")
+  expect_identical(count_nonzero(x), n)
+  expect_identical(count_nonzero(x, 2^31 + 1), 6) # 2^31 to n
+  expect_identical(sum(as.double(count_nonzero_blocks(x, 2^30))), n)
+})
