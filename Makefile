@@ -280,7 +280,7 @@ ARM64_FLAGS    := -std=c++17 -O1 -g -Wall -Wextra -Isrc -Iinst/include -DVTL_BUI
                   -I$(ARM64)/include -I$(ARM64_ROOT)/usr/share/R/include \
                   -DVTL_R_HOME='"$(ARM64_ROOT)/usr/lib/R"'
 # Named by path: a -L into the root would hand the linker the root's libc.so script.
-ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a -lpthread -L$(ARM64_ROOT)/usr/lib/R/lib -lR \
+ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a $(ARM64_LIBDIR)/libz.a -lpthread -L$(ARM64_ROOT)/usr/lib/R/lib -lR \
                   -Wl,-rpath,$(ARM64_ROOT)/usr/lib/R/lib \
                   -Wl,-rpath-link,$(ARM64_LIBDIR):$(ARM64_ROOT)/lib/aarch64-linux-gnu
 
@@ -353,5 +353,5 @@ bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ##
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
 	sh bench/bench_calls.sh $(BUILD) $(LIB) "$(CALLS_BASELINE)" $(R)
 
-bench-files: $(SO) ## count_nonzero_file() on a cached 1 GiB file against cat and an R loop
+bench-files: $(SO) ## file counts on cached files against cat, an R loop, wc -l, readLines and gzip -dc
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R

@@ -1,17 +1,34 @@
-# Counting a 1 GiB file that the page cache holds: count_nonzero_file()
-# against `cat FILE > /dev/null` (a plain read, timed by the shell around cat
-# alone) and against the obvious R loop (readBin in 1 MiB chunks plus
-# count_nonzero()), interleaved round by round so that all three see the
-# same state of the host.
-# Usage: Rscript bench/bench_files.R [FILE]; the file is made (half-zero
-# random bytes) when it does not exist, and kept for the next run.
+# Counting files that the page cache holds, each way against what a user
+# would otherwise run, interleaved round by round so that all of them see
+# the same state of the host:
+# - the non-zero bytes of a 1 GiB file: count_nonzero_file() against
+#   `cat FILE > /dev/null` (a plain read) and against the obvious R loop
+#   (readBin in 1 MiB chunks plus count_nonzero());
+# - the lines of a 1 GiB text file: count_lines_file() against `wc -l`, and
+#   length(readLines()) on its first 64 MiB, scaled to 1 GiB;
+# - the lines of a gzip file (256 MiB of that text, `gzip -1`):
+#   count_lines_file() against `gzip -dc FILE | wc -l`.
+# Shell commands are timed by the shell around them alone. Times are
+# medians, with the fastest and slowest round beside them.
+# Usage: Rscript bench/bench_files.R [FOLDER]; the files are made in FOLDER
+# (build/ by default) when they do not exist, and kept for the next run.
 library(Vantrel)
 
 args <- commandArgs(trailingOnly = TRUE)
-path <- if (length(args) > 0) args[1] else file.path("build", "bench-1GiB.bin")
+folder <- if (length(args) > 0) args[1] else "build"
 size <- 2^30
+text_size <- 2^30
+readlines_size <- 2^26
+gzip_size <- 2^28
 rounds <- 9
-loop_rounds <- 3
+slow_rounds <- 3
+
+paths <- list(
+  bytes = file.path(folder, "bench-1GiB.bin"),
+  text = file.path(folder, "bench-1GiB.txt"),
+  readlines = file.path(folder, "bench-64MiB.txt"),
+  gzip = file.path(folder, "bench-256MiB.txt.gz")
+)
 
 # The rise of a fresh R's peak resident memory (VmHWM) over one count of
 # the file and one block map of it, in MiB; NA where /proc does not say.
@@ -26,14 +43,43 @@ peak_rise_mib <- function(path) {
   as.double(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE))
 }
 
-# One random piece written over and over: quick to make, and the page
-# cache holds every copy on its own pages.
-make_file <- function(path, size, piece = 2^24) {
-  bytes <- as.raw(sample.int(255, piece, replace = TRUE))
-  bytes[sample.int(piece, piece / 2)] <- as.raw(0)
+# One piece written over and over, in large writes: quick to make, and the
+# page cache holds every copy on its own pages.
+write_pieces <- function(path, size, piece) {
   con <- file(path, "wb")
   on.exit(close(con))
-  for (i in seq_len(size / piece)) writeBin(bytes, con)
+  for (i in seq_len(ceiling(size / length(piece)))) writeBin(piece, con)
+}
+
+# Half-zero random bytes.
+byte_piece <- function(n = 2^24) {
+  bytes <- as.raw(sample.int(255, n, replace = TRUE))
+  bytes[sample.int(n, n / 2)] <- as.raw(0)
+  bytes
+}
+
+# Words of a CSV-like text, lines of about 60 bytes ending in LF.
+text_piece <- function(words = 2.5e6) {
+  vocabulary <- c("alpha", "beta", "gamma", "delta", "1234", "56.78", "x", "yy", "zzz", "2024-01-01",
+                  "NA", "TRUE", "-0.001", "Vantrel", "count", "lines")
+  separators <- sample(c(" ", ",", "\n"), words, replace = TRUE, prob = c(0.75, 0.15, 0.1))
+  separators[words] <- "\n"
+  charToRaw(paste0(sample(vocabulary, words, replace = TRUE), separators, collapse = ""))
+}
+
+make_files <- function() {
+  dir.create(folder, showWarnings = FALSE)
+  if (!file.exists(paths$bytes) || file.size(paths$bytes) != size)
+    write_pieces(paths$bytes, size, byte_piece())
+  if (!file.exists(paths$text) || !file.exists(paths$readlines) || !file.exists(paths$gzip)) {
+    piece <- text_piece()
+    write_pieces(paths$text, text_size, piece)
+    write_pieces(paths$readlines, readlines_size, piece)
+    plain <- tempfile(fileext = ".txt")
+    write_pieces(plain, gzip_size, piece)
+    system2("gzip", c("-1", "-c", shQuote(plain)), stdout = paths$gzip)
+    unlink(plain)
+  }
 }
 
 seconds <- function(expr) {
@@ -43,13 +89,13 @@ seconds <- function(expr) {
 }
 
 # The shell's clock around a command, less what the clock itself costs (the
-# same around the builtin `true`): cat's own time, start-up included.
+# same around the builtin `true`): the command's own time, start-up included.
 shell_seconds <- function(command) {
-  script <- sprintf("s=$(date +%%s%%N); %s; e=$(date +%%s%%N); echo $((e - s))", command)
-  as.double(system(script, intern = TRUE)) / 1e9
-}
-cat_seconds <- function(path) {
-  shell_seconds(sprintf("cat '%s' > /dev/null", path)) - shell_seconds("true")
+  time_it <- function(command) {
+    script <- sprintf("s=$(date +%%s%%N); %s; e=$(date +%%s%%N); echo $((e - s))", command)
+    as.double(system(script, intern = TRUE)) / 1e9
+  }
+  time_it(command) - time_it("true")
 }
 
 r_loop <- function(path, chunk = 2^20) {
@@ -63,30 +109,69 @@ r_loop <- function(path, chunk = 2^20) {
   }
 }
 
-if (!file.exists(path) || file.size(path) != size) make_file(path, size)
-invisible(count_nonzero_file(path)) # into the page cache
-stopifnot(count_nonzero_file(path) == r_loop(path))
+# A pipeline's printed count, for the agreement checks.
+shell_count <- function(command) as.double(system(command, intern = TRUE))
 
-times <- list(cat = numeric(0), file = numeric(0), blocks = numeric(0), loop = numeric(0))
+make_files()
+file_bytes <- vapply(paths, file.size, 0)
+quoted <- lapply(paths, shQuote)
+inflated <- as.double(system(sprintf("gzip -dc %s | wc -c", quoted$gzip), intern = TRUE))
+for (path in paths) invisible(count_nonzero_file(path)) # into the page cache
+stopifnot(count_nonzero_file(paths$bytes) == r_loop(paths$bytes),
+          count_lines_file(paths$text) == shell_count(sprintf("wc -l < %s", quoted$text)),
+          count_lines_file(paths$readlines) == length(readLines(paths$readlines)),
+          count_lines_file(paths$gzip) == shell_count(sprintf("gzip -dc %s | wc -l", quoted$gzip)))
+
+# Each way: the bytes it goes through, and how one round of it runs.
+ways <- list(
+  cat = list(size, function() shell_seconds(sprintf("cat %s > /dev/null", quoted$bytes))),
+  nonzero = list(size, function() seconds(count_nonzero_file(paths$bytes))),
+  blocks = list(size, function() seconds(count_nonzero_file_blocks(paths$bytes, 4096))),
+  loop = list(size, function() seconds(r_loop(paths$bytes)), slow = TRUE),
+  wc = list(file_bytes[["text"]], function() shell_seconds(sprintf("wc -l %s > /dev/null", quoted$text))),
+  lines = list(file_bytes[["text"]], function() seconds(count_lines_file(paths$text))),
+  readlines = list(file_bytes[["readlines"]], function() seconds(length(readLines(paths$readlines))), slow = TRUE),
+  gzip_wc = list(inflated, function() shell_seconds(sprintf("gzip -dc %s | wc -l > /dev/null", quoted$gzip)),
+                 slow = TRUE),
+  gzip_lines = list(inflated, function() seconds(count_lines_file(paths$gzip)), slow = TRUE)
+)
+times <- lapply(ways, function(way) numeric(0))
 for (round in seq_len(rounds)) {
-  times$cat <- c(times$cat, cat_seconds(path))
-  times$file <- c(times$file, seconds(count_nonzero_file(path)))
-  times$blocks <- c(times$blocks, seconds(count_nonzero_file_blocks(path, 4096)))
-  if (round <= loop_rounds) times$loop <- c(times$loop, seconds(r_loop(path)))
+  for (name in names(ways)) {
+    if (isTRUE(ways[[name]]$slow) && round > slow_rounds) next
+    times[[name]] <- c(times[[name]], ways[[name]][[2]]())
+  }
 }
 
-gbps <- vapply(times, function(t) size / median(t) / 1e9, 0)
-cat(sprintf("1 GiB file in the page cache, backend %s; GB/s, median of %d rounds (R loop: %d)\n",
-            simd_backend(), rounds, loop_rounds))
-writeLines(sprintf("  %-38s %6.2f", c(
-  "cat FILE > /dev/null",
-  "count_nonzero_file()",
-  "count_nonzero_file_blocks(size = 4096)",
-  "readBin 1 MiB chunks + count_nonzero()"), gbps))
-cat(sprintf("count_nonzero_file(): %.2f of cat's speed, %.1fx the R loop\n",
-            gbps[["file"]] / gbps[["cat"]], gbps[["file"]] / gbps[["loop"]]))
+# Seconds for 1 GiB of what each way reads (inflated bytes for gzip).
+per_gib <- function(name) times[[name]] * 2^30 / ways[[name]][[1]]
+row <- function(label, name) {
+  t <- per_gib(name)
+  sprintf("  %-44s %7.3f s  [%.3f-%.3f]  %6.2f GB/s", label, median(t), min(t), max(t), 2^30 / median(t) / 1e9)
+}
+cat(sprintf("Files in the page cache, backend %s; seconds per GiB, median [fastest-slowest] of %d rounds",
+            simd_backend(), rounds), sprintf("(%d for the R loop, readLines and gzip)\n", slow_rounds))
+writeLines(c(
+  "non-zero bytes of 1 GiB (half-zero random bytes):",
+  row("cat FILE > /dev/null", "cat"),
+  row("count_nonzero_file()", "nonzero"),
+  row("count_nonzero_file_blocks(size = 4096)", "blocks"),
+  row("readBin 1 MiB chunks + count_nonzero()", "loop"),
+  "lines of 1 GiB of text (CSV-like lines of about 60 bytes, LF):",
+  row("wc -l FILE", "wc"),
+  row("count_lines_file()", "lines"),
+  row("length(readLines()) of 64 MiB, scaled", "readlines"),
+  sprintf("lines of a gzip file (gzip -1; %.0f MiB inflated from %.0f MiB), per inflated GiB:",
+          inflated / 2^20, file.size(paths$gzip) / 2^20),
+  row("gzip -dc FILE | wc -l", "gzip_wc"),
+  row("count_lines_file()", "gzip_lines")))
+ratio <- function(slow, fast) median(per_gib(slow)) / median(per_gib(fast))
+cat(sprintf("count_nonzero_file(): %.2f of cat's speed, %.1fx the R loop\n", 1 / ratio("nonzero", "cat"),
+            ratio("loop", "nonzero")))
+cat(sprintf("count_lines_file(): %.1fx wc -l, %.0fx readLines(); on gzip %.1fx gzip -dc | wc -l\n",
+            ratio("wc", "lines"), ratio("readlines", "lines"), ratio("gzip_wc", "gzip_lines")))
 cat(sprintf("peak resident memory of a fresh R rose by %.1f MiB over both counts of the file\n",
-            peak_rise_mib(path)))
+            peak_rise_mib(paths$bytes)))
 
 # A 64 GiB sparse file made by truncate with 3 MiB of data written at three
 # offsets (one random 1 MiB piece each): its holes are not read, so its
@@ -115,4 +200,4 @@ sparse_bench <- function(path, size = 64 * 2^30, rounds = 5) {
   cat(sprintf("64 GiB sparse file, 3 MiB of data: count %.4f s, 1 MiB block map %.4f s (median of %d)\n",
               median(count), median(blocks), rounds))
 }
-sparse_bench(file.path(dirname(path), "bench-sparse-64GiB.bin"))
+sparse_bench(file.path(folder, "bench-sparse-64GiB.bin"))

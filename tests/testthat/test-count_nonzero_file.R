@@ -186,6 +186,16 @@ test_that("bad paths and block sizes are refused with the argument named", {
   for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
 })
 
+test_that("a vector of paths gives one count per file, in order; the first that fails names itself", {
+  test <- environment()
+  paths <- vapply(c(1e6, 0, 3 * 2^20 + 1), local_byte_file, "", env = test)
+  expected <- vapply(paths, function(path) as.double(sum(read_bytes(path) != as.raw(0))), 0, USE.NAMES = FALSE)
+  expect_identical(count_nonzero_file(c(paths, paths[1])), c(expected, expected[1]))
+  expect_identical(count_nonzero_file(character(0)), double(0))
+  missing <- file.path(tempdir(), "gone.bin")
+  expect_error(count_nonzero_file(c(paths[1], missing, paths[2])), "cannot open '.*gone.bin': No such file")
+})
+
 test_that("short counts print nothing", {
   path <- local_byte_file(5 * 2^20)
   expect_silent(count_nonzero_file(path))

@@ -11,9 +11,13 @@ out=$(cd "$out" && pwd)
 
 # Only these headers of the root: its C library headers would shadow the
 # cross compiler's own.
-for dir in simde gtest; do
-  ln -sfn "$root/usr/include/$dir" "$out/include/$dir"
+for entry in simde gtest zlib.h zconf.h; do
+  ln -sfn "$root/usr/include/$entry" "$out/include/$entry"
 done
+# zlib's library by itself too, for the same reason: a -L into the root
+# would hand the linker the root's libc.so script.
+mkdir -p "$out/zlib"
+ln -sfn "$root/usr/lib/aarch64-linux-gnu/libz.so" "$out/zlib/libz.so"
 
 cross=aarch64-linux-gnu
 cat >"$out/Makevars" <<MAKEVARS
@@ -25,6 +29,7 @@ CXX17 = $cross-g++
 CXX20 = $cross-g++
 SHLIB_CXXLD = $cross-g++
 CPPFLAGS = -I$out/include
+LDFLAGS = -L$out/zlib
 MAKEVARS
 
 # R builds in the source folder: give it a copy, so the host's objects in
