@@ -46,7 +46,7 @@ void describe_kind(SEXP value, char *text, size_t size)
 {
     const SEXPTYPE type = TYPEOF(value);
     const char *kind = Rf_type2char(type);
-    if (OBJECT(value))
+    if (Rf_isObject(value))
         describe_object(value, text, size);
     else if (type == NILSXP)
         std::snprintf(text, size, "NULL");
@@ -87,8 +87,8 @@ void describe_number(double number, char *text, size_t size)
 void describe(SEXP value, char *text, size_t size)
 {
     const SEXPTYPE type = TYPEOF(value);
-    const bool number = (type == INTSXP || type == REALSXP) && !OBJECT(value);
-    if (type == LGLSXP && !OBJECT(value) && XLENGTH(value) == 1 && LOGICAL(value)[0] == NA_LOGICAL)
+    const bool number = (type == INTSXP || type == REALSXP) && !Rf_isObject(value);
+    if (type == LGLSXP && !Rf_isObject(value) && XLENGTH(value) == 1 && LOGICAL(value)[0] == NA_LOGICAL)
         std::snprintf(text, size, "NA");
     else if (!number || XLENGTH(value) == 0)
         describe_kind(value, text, size);
@@ -122,7 +122,7 @@ double whole_value(SEXP value)
 double whole_number(SEXP value, const char *name, double lowest, double highest,
                     const char *highest_text)
 {
-    const bool number_type = (TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP) && !OBJECT(value);
+    const bool number_type = (TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP) && !Rf_isObject(value);
     const double number = number_type && XLENGTH(value) == 1 ? whole_value(value) : NAN;
     if (number >= lowest && number <= highest && std::fabs(number) <= WHOLE_NUMBER_MAX)
         return number;
