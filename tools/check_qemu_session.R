@@ -62,8 +62,8 @@ for (backend in info$available_backends) {
     x <- text[seq_len(n) + 1L]
     lf <- x == as.raw(10)
     lone_cr <- x == as.raw(13) & !c(lf[-1], FALSE)
-    expected <- sum(lf | lone_cr) + (n > 0 && !(x[n] %in% as.raw(c(10, 13))))
-    check(identical(call("RC_count_lines", x), as.double(expected)), backend, " miscounts the lines of ",
+    lines <- sum(lf | lone_cr) + (n > 0 && !(x[n] %in% as.raw(c(10, 13))))
+    check(identical(call("RC_count_lines", x), as.double(lines)), backend, " miscounts the lines of ",
           n, " bytes")
   }
 }

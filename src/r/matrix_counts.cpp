@@ -19,7 +19,7 @@ struct matrix_shape {
 matrix_shape checked_matrix(SEXP x)
 {
     SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-    if (Rf_isFrame(x))
+    if (Rf_inherits(x, "data.frame"))
         Rf_error("x must be a matrix, not a data frame (as.matrix() makes one of it)");
     if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
         refuse_x(x, "a matrix");
