@@ -13,12 +13,14 @@
 #include "files/bound_kernel.h"
 #include "files/byte_file.h"
 #include "files/gzip_stream.h"
+#include "files/interrupt_restart.h"
 #include "r/file_reading.h"
 
 struct file_count {
     const file_name *name;
     count_order order;
     byte_file file;
+    interrupt_restart restart; // dropped while the count reads
     double offset; // bytes read from the file so far
     uint8_t *buffer; // the bytes counted
     size_t buffer_bytes;
@@ -39,7 +41,7 @@ size_t fill_from_file(file_count *count, uint8_t *buffer, size_t n, bool *ended)
 void count_piece(file_count *count, const uint8_t *data, size_t n);
 
 // Between two pieces: the interrupt check and the progress bar.
-void check_in(const file_count *count);
+void check_in(file_count *count);
 
 // A buffer for the count, freed by its cleanup; an R error if none.
 uint8_t *count_buffer(const file_count *count, size_t n);
