@@ -8,6 +8,7 @@
 #' block of `size` bytes of one file instead.
 #'
 #' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Holes
 #' @inheritParams count_nonzero_file
 #' @inheritParams count_byte
 #' @return `count_byte_file()`: for each file, in order, the number of bytes
@@ -19,10 +20,11 @@
 #' writeLines(c("a,b,c", "1,2,3", "4,5,6"), path)
 #' count_byte_file(path, ",")
 #' count_byte_file(path, "\n")
+#' count_byte_file(path, ",", from = 7)
 #' count_byte_file_blocks(path, as.raw(0x2c), 6)
 #' unlink(path)
-count_byte_file <- function(path, byte) {
-  .Call(RC_count_byte_file, path, byte)
+count_byte_file <- function(path, byte, from = NULL, to = NULL) {
+  .Call(RC_count_byte_file, path, byte, from, to)
 }
 
 #' @rdname count_byte_file
@@ -31,6 +33,6 @@ count_byte_file <- function(path, byte) {
 #'   each block of `size` bytes, in order. The last block may be shorter
 #'   than `size`; an empty file gives `integer(0)`.
 #' @export
-count_byte_file_blocks <- function(path, byte, size) {
-  .Call(RC_count_byte_file_blocks, path, byte, size)
+count_byte_file_blocks <- function(path, byte, size, from = NULL, to = NULL) {
+  .Call(RC_count_byte_file_blocks, path, byte, size, from, to)
 }

@@ -18,9 +18,13 @@
 #' one text. The progress bar follows the compressed bytes. A stream that
 #' ends early, does not inflate, or fails its CRC or length check is an
 #' error that names the file and zlib's reason, never a short count; so are
-#' bytes after the last member that do not start another.
+#' bytes after the last member that do not start another. A range (`from`
+#' or `to`) of a gzip file is refused: its bytes are not the text's.
+#' A range of a plain file is counted as a text of its own: a CR that ends
+#' the range ends a line, whatever byte follows it in the file.
 #'
 #' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Holes
 #' @inheritParams count_nonzero_file
 #' @return For each file, in order, its number of lines, as a double.
 #' @seealso [count_lines()] for raw vectors.
@@ -37,6 +41,6 @@
 #' close(con)
 #' count_lines_file(c(path, gz))
 #' unlink(c(path, gz))
-count_lines_file <- function(path) {
-  .Call(RC_count_lines_file, path)
+count_lines_file <- function(path, from = NULL, to = NULL) {
+  .Call(RC_count_lines_file, path, from, to)
 }

@@ -5,7 +5,8 @@
 #' file: a disk image larger than the memory can be counted.
 #' `count_nonzero_file_blocks()` gives the count of each block of `size`
 #' bytes of one file instead, such as which 4 KiB pages of an image are
-#' empty.
+#' empty. With `from` or `to`, only bytes `from` to `to` of one file are
+#' read and counted, as [count_nonzero()] counts `x[from:to]`.
 #'
 #' @section Reading:
 #' Each file is read to its end, also when it grows while it is read (the
@@ -18,6 +19,23 @@
 #' reason, never a short count. Of several files, the first that fails
 #' stops the call with its error; no file stays open.
 #'
+#' @section Holes:
+#' A sparse file's holes (runs of zero bytes the file system does not
+#' store, as `truncate -s` and `cp --sparse` leave them) are not read where
+#' the system reports them (Linux, macOS and FreeBSD): only the data is
+#' read, and each hole counts as the zero bytes it stands for, so a 64 GiB
+#' disk image holding a few megabytes is counted at once, and its progress
+#' bar, which follows the offset in the file, ends as fast. Holes are asked
+#' for only of files that take less room than their size, and every byte
+#' is read where the file system cannot tell. A hole is text without line
+#' ends to [count_lines_file()]. Windows reads every byte.
+#'
+#' Some file systems have been known to report holes wrongly: older ZFS
+#' releases reported stale data offsets for files with unwritten changes,
+#' NFS can report data where the server has a hole, and squashfs reports
+#' holes only trivially. On such a file system, `options(vantrel.skip_holes
+#' = FALSE)` reads every byte.
+#'
 #' The count checks for interrupts between chunks and whenever a read is
 #' cut short by a signal, so Ctrl-C stops even a read that blocks. A count
 #' that lasts longer than cli's usual delay (the option
@@ -29,6 +47,12 @@
 #'   the `_blocks()` functions. `~` is expanded as by [path.expand()]. Names
 #'   with non-ASCII characters work, on Windows too; a name that the native
 #'   encoding cannot hold is refused, as [readBin()] refuses it.
+#' @param from,to The first and the last byte to count, 1-based and
+#'   inclusive: whole numbers with `1 <= from <= to + 1 <= size + 1`, where
+#'   `size` is the file's size when it is opened; `to = from - 1` is the
+#'   empty range. `NULL`, the default, is the first byte for `from` and the
+#'   file's last byte for `to`. With either, `path` must be one file name.
+#'   Holes inside the range are skipped as in a whole file.
 #' @return `count_nonzero_file()`: for each file, in order, the number of
 #'   bytes that are not `00`, as a double (exact up to 2^53 bytes).
 #' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors;
@@ -45,19 +69,23 @@
 #' bytes[c(5000, 40000)] <- as.raw(1)
 #' writeBin(bytes, path)
 #' which(count_nonzero_file_blocks(path, 4096) > 0)
+#'
+#' # The second page alone
+#' count_nonzero_file(path, from = 4097, to = 8192)
 #' unlink(path)
-count_nonzero_file <- function(path) {
-  .Call(RC_count_nonzero_file, path)
+count_nonzero_file <- function(path, from = NULL, to = NULL) {
+  .Call(RC_count_nonzero_file, path, from, to)
 }
 
 #' @rdname count_nonzero_file
 #' @param size The block size in bytes, a whole number from 1 to
 #'   `.Machine$integer.max`.
 #' @return `count_nonzero_file_blocks()`: an integer vector with the count
-#'   of each block of `size` bytes, in order. The last block may be shorter
+#'   of each block of `size` bytes, in order, the first starting at `from`.
+#'   The last block may be shorter
 #'   than `size`; its count is of the bytes it has. An empty file gives
 #'   `integer(0)`.
 #' @export
-count_nonzero_file_blocks <- function(path, size) {
-  .Call(RC_count_nonzero_file_blocks, path, size)
+count_nonzero_file_blocks <- function(path, size, from = NULL, to = NULL) {
+  .Call(RC_count_nonzero_file_blocks, path, size, from, to)
 }

@@ -172,3 +172,32 @@ cat(sprintf("count_lines_file(): %.1fx wc -l, %.0fx readLines(); on gzip %.1fx g
             ratio("wc", "lines"), ratio("readlines", "lines"), ratio("gzip_wc", "gzip_lines")))
 cat(sprintf("peak resident memory of a fresh R rose by %.1f MiB over both counts of the file\n",
             peak_rise_mib(paths$bytes)))
+
+# A 64 GiB sparse file made by truncate with 3 MiB of data written at three
+# offsets (one random 1 MiB piece each): its holes are not read, so its
+# count and its 1 MiB block map should each take well under a second.
+# Skipped where the file system of the file's directory stores no holes.
+sparse_bench <- function(path, size = 64 * 2^30, rounds = 5) {
+  on.exit(unlink(path))
+  if (system2("truncate", c("-s", format(size, scientific = FALSE), shQuote(path))) != 0) return(invisible())
+  used <- as.double(sub("\\s.*", "", system2("du", c("-k", shQuote(path)), stdout = TRUE))) * 1024
+  if (used >= size) {
+    cat("the file system of", dirname(path), "stores no holes: no sparse bench\n")
+    return(invisible())
+  }
+  piece <- as.raw(sample(0:255, 2^20, replace = TRUE))
+  offsets <- c(2^30 + 12345, size / 2, size - 2^20)
+  con <- file(path, "r+b")
+  for (offset in offsets) {
+    seek(con, offset, rw = "write")
+    writeBin(piece, con)
+  }
+  close(con)
+  expected <- 3 * count_nonzero(piece)
+  stopifnot(count_nonzero_file(path) == expected, sum(count_nonzero_file_blocks(path, 2^20)) == expected)
+  count <- replicate(rounds, seconds(count_nonzero_file(path)))
+  blocks <- replicate(rounds, seconds(count_nonzero_file_blocks(path, 2^20)))
+  cat(sprintf("64 GiB sparse file, 3 MiB of data: count %.4f s, 1 MiB block map %.4f s (median of %d)\n",
+              median(count), median(blocks), rounds))
+}
+sparse_bench(file.path(folder, "bench-sparse-64GiB.bin"))

@@ -71,7 +71,7 @@ rm(r)
 cat("  count_nonzero(doubles) speed over sum(x != 0, na.rm = TRUE), target >= 20:",
     alternating_ratio(function() count_nonzero(d, na.rm = TRUE), function() sum(d != 0, na.rm = TRUE), 1, 5), "\n")
 rm(d)
-gc()
+invisible(gc())
 
 cat("\nRows and columns of an 8000 x 8000 double matrix (one thread for rows)\n")
 m <- matrix(sample(c(0, 0, 1, 2.5), 8000 * 8000, replace = TRUE), 8000)
@@ -79,4 +79,13 @@ cat("  count_nonzero_rows() over rowSums(m != 0), target >= 10:",
     alternating_ratio(function() count_nonzero_rows(m), function() rowSums(m != 0), 1, 5), "\n")
 cat("  count_nonzero_cols() over colSums(m != 0), target >= 10:",
     alternating_ratio(function() count_nonzero_cols(m), function() colSums(m != 0), 1, 5), "\n")
+rm(m)
+invisible(gc())
+
+cat("\nRows and columns of an 8000 x 6000 raw mask\n")
+mask <- matrix(as.raw(sample(c(0, 0, 0, 1), 8000 * 6000, replace = TRUE)), 8000)
+cat("  count_nonzero_rows() over rowSums(mask != as.raw(0)), target >= 10:",
+    alternating_ratio(function() count_nonzero_rows(mask), function() rowSums(mask != as.raw(0)), 1, 5), "\n")
+cat("  count_nonzero_cols() over colSums(mask != as.raw(0)), target >= 10:",
+    alternating_ratio(function() count_nonzero_cols(mask), function() colSums(mask != as.raw(0)), 1, 5), "\n")
 simd_set_threads(old_threads)

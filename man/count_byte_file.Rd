@@ -5,9 +5,9 @@
 \alias{count_byte_file_blocks}
 \title{Count the bytes of files equal to a given value}
 \usage{
-count_byte_file(path, byte)
+count_byte_file(path, byte, from = NULL, to = NULL)
 
-count_byte_file_blocks(path, byte, size)
+count_byte_file_blocks(path, byte, size, from = NULL, to = NULL)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
@@ -18,6 +18,13 @@ encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it
 \item{byte}{The byte to count: a raw value (\code{as.raw(10)}), a whole number
 from 0 to 255, or a string of exactly one byte (\code{"\\n"}; a character
 that takes several bytes in UTF-8, such as \code{"\\u00e9"}, is refused).}
+
+\item{from, to}{The first and the last byte to count, 1-based and
+inclusive: whole numbers with \verb{1 <= from <= to + 1 <= size + 1}, where
+\code{size} is the file's size when it is opened; \code{to = from - 1} is the
+empty range. \code{NULL}, the default, is the first byte for \code{from} and the
+file's last byte for \code{to}. With either, \code{path} must be one file name.
+Holes inside the range are skipped as in a whole file.}
 
 \item{size}{The block size in bytes, a whole number from 1 to
 \code{.Machine$integer.max}.}
@@ -49,6 +56,24 @@ before a FIFO is even opened, with an error that names the path. A read
 that fails part-way is an error that names the path and the system's
 reason, never a short count. Of several files, the first that fails
 stops the call with its error; no file stays open.
+}
+
+\section{Holes}{
+
+A sparse file's holes (runs of zero bytes the file system does not
+store, as \code{truncate -s} and \code{cp --sparse} leave them) are not read where
+the system reports them (Linux, macOS and FreeBSD): only the data is
+read, and each hole counts as the zero bytes it stands for, so a 64 GiB
+disk image holding a few megabytes is counted at once, and its progress
+bar, which follows the offset in the file, ends as fast. Holes are asked
+for only of files that take less room than their size, and every byte
+is read where the file system cannot tell. A hole is text without line
+ends to \code{\link[=count_lines_file]{count_lines_file()}}. Windows reads every byte.
+
+Some file systems have been known to report holes wrongly: older ZFS
+releases reported stale data offsets for files with unwritten changes,
+NFS can report data where the server has a hole, and squashfs reports
+holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
 
 The count checks for interrupts between chunks and whenever a read is
 cut short by a signal, so Ctrl-C stops even a read that blocks. A count
@@ -63,6 +88,7 @@ path <- tempfile()
 writeLines(c("a,b,c", "1,2,3", "4,5,6"), path)
 count_byte_file(path, ",")
 count_byte_file(path, "\n")
+count_byte_file(path, ",", from = 7)
 count_byte_file_blocks(path, as.raw(0x2c), 6)
 unlink(path)
 }

@@ -4,13 +4,20 @@
 \alias{count_lines_file}
 \title{Count the lines of text files, gzip-compressed ones included}
 \usage{
-count_lines_file(path)
+count_lines_file(path, from = NULL, to = NULL)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
 the \verb{_blocks()} functions. \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Names
 with non-ASCII characters work, on Windows too; a name that the native
 encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it.}
+
+\item{from, to}{The first and the last byte to count, 1-based and
+inclusive: whole numbers with \verb{1 <= from <= to + 1 <= size + 1}, where
+\code{size} is the file's size when it is opened; \code{to = from - 1} is the
+empty range. \code{NULL}, the default, is the first byte for \code{from} and the
+file's last byte for \code{to}. With either, \code{path} must be one file name.
+Holes inside the range are skipped as in a whole file.}
 }
 \value{
 For each file, in order, its number of lines, as a double.
@@ -35,7 +42,10 @@ members are all read, one after the other, and their lines counted as
 one text. The progress bar follows the compressed bytes. A stream that
 ends early, does not inflate, or fails its CRC or length check is an
 error that names the file and zlib's reason, never a short count; so are
-bytes after the last member that do not start another.
+bytes after the last member that do not start another. A range (\code{from}
+or \code{to}) of a gzip file is refused: its bytes are not the text's.
+A range of a plain file is counted as a text of its own: a CR that ends
+the range ends a line, whatever byte follows it in the file.
 }
 \section{Reading}{
 
@@ -48,6 +58,24 @@ before a FIFO is even opened, with an error that names the path. A read
 that fails part-way is an error that names the path and the system's
 reason, never a short count. Of several files, the first that fails
 stops the call with its error; no file stays open.
+}
+
+\section{Holes}{
+
+A sparse file's holes (runs of zero bytes the file system does not
+store, as \code{truncate -s} and \code{cp --sparse} leave them) are not read where
+the system reports them (Linux, macOS and FreeBSD): only the data is
+read, and each hole counts as the zero bytes it stands for, so a 64 GiB
+disk image holding a few megabytes is counted at once, and its progress
+bar, which follows the offset in the file, ends as fast. Holes are asked
+for only of files that take less room than their size, and every byte
+is read where the file system cannot tell. A hole is text without line
+ends to \code{\link[=count_lines_file]{count_lines_file()}}. Windows reads every byte.
+
+Some file systems have been known to report holes wrongly: older ZFS
+releases reported stale data offsets for files with unwritten changes,
+NFS can report data where the server has a hole, and squashfs reports
+holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
 
 The count checks for interrupts between chunks and whenever a read is
 cut short by a signal, so Ctrl-C stops even a read that blocks. A count

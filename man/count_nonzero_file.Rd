@@ -5,15 +5,22 @@
 \alias{count_nonzero_file_blocks}
 \title{Count the non-zero bytes of files}
 \usage{
-count_nonzero_file(path)
+count_nonzero_file(path, from = NULL, to = NULL)
 
-count_nonzero_file_blocks(path, size)
+count_nonzero_file_blocks(path, size, from = NULL, to = NULL)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
 the \verb{_blocks()} functions. \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Names
 with non-ASCII characters work, on Windows too; a name that the native
 encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it.}
+
+\item{from, to}{The first and the last byte to count, 1-based and
+inclusive: whole numbers with \verb{1 <= from <= to + 1 <= size + 1}, where
+\code{size} is the file's size when it is opened; \code{to = from - 1} is the
+empty range. \code{NULL}, the default, is the first byte for \code{from} and the
+file's last byte for \code{to}. With either, \code{path} must be one file name.
+Holes inside the range are skipped as in a whole file.}
 
 \item{size}{The block size in bytes, a whole number from 1 to
 \code{.Machine$integer.max}.}
@@ -23,7 +30,8 @@ encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it
 bytes that are not \code{00}, as a double (exact up to 2^53 bytes).
 
 \code{count_nonzero_file_blocks()}: an integer vector with the count
-of each block of \code{size} bytes, in order. The last block may be shorter
+of each block of \code{size} bytes, in order, the first starting at \code{from}.
+The last block may be shorter
 than \code{size}; its count is of the bytes it has. An empty file gives
 \code{integer(0)}.
 }
@@ -33,7 +41,8 @@ installed backend as soon as it is read, so memory does not grow with the
 file: a disk image larger than the memory can be counted.
 \code{count_nonzero_file_blocks()} gives the count of each block of \code{size}
 bytes of one file instead, such as which 4 KiB pages of an image are
-empty.
+empty. With \code{from} or \code{to}, only bytes \code{from} to \code{to} of one file are
+read and counted, as \code{\link[=count_nonzero]{count_nonzero()}} counts \code{x[from:to]}.
 }
 \section{Reading}{
 
@@ -46,6 +55,24 @@ before a FIFO is even opened, with an error that names the path. A read
 that fails part-way is an error that names the path and the system's
 reason, never a short count. Of several files, the first that fails
 stops the call with its error; no file stays open.
+}
+
+\section{Holes}{
+
+A sparse file's holes (runs of zero bytes the file system does not
+store, as \code{truncate -s} and \code{cp --sparse} leave them) are not read where
+the system reports them (Linux, macOS and FreeBSD): only the data is
+read, and each hole counts as the zero bytes it stands for, so a 64 GiB
+disk image holding a few megabytes is counted at once, and its progress
+bar, which follows the offset in the file, ends as fast. Holes are asked
+for only of files that take less room than their size, and every byte
+is read where the file system cannot tell. A hole is text without line
+ends to \code{\link[=count_lines_file]{count_lines_file()}}. Windows reads every byte.
+
+Some file systems have been known to report holes wrongly: older ZFS
+releases reported stale data offsets for files with unwritten changes,
+NFS can report data where the server has a hole, and squashfs reports
+holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
 
 The count checks for interrupts between chunks and whenever a read is
 cut short by a signal, so Ctrl-C stops even a read that blocks. A count
@@ -65,6 +92,9 @@ bytes <- raw(16 * 4096)
 bytes[c(5000, 40000)] <- as.raw(1)
 writeBin(bytes, path)
 which(count_nonzero_file_blocks(path, 4096) > 0)
+
+# The second page alone
+count_nonzero_file(path, from = 4097, to = 8192)
 unlink(path)
 }
 \seealso{

@@ -32,6 +32,17 @@ inline void line_tally_add(line_tally *tally, const kernel_set &kernels, const u
     tally->last_was_end = tally->last_was_cr || data[n - 1] == '\n';
 }
 
+// Adds n zero bytes (a file's hole): text that ends no line, and no LF
+// after a CR.
+inline void line_tally_add_zeros(line_tally *tally, uint64_t n)
+{
+    if (n == 0)
+        return;
+    tally->any = true;
+    tally->last_was_cr = false;
+    tally->last_was_end = false;
+}
+
 inline uint64_t line_tally_lines(const line_tally &tally)
 {
     return tally.ends + (tally.any && !tally.last_was_end);

@@ -49,6 +49,31 @@ void tally_chunk(block_tally<Counter> *tally, const uint8_t *data, size_t n, Cou
     tally->carried_count = tally->carried > 0 ? tally->count(data + whole, tally->carried) : 0;
 }
 
+// Counts n more bytes that are not read, each counting `each` (0 or 1),
+// such as the zero bytes of a hole; counts has room as for tally_chunk.
+template <typename Counter, typename Count>
+void tally_uniform(block_tally<Counter> *tally, size_t n, size_t each, Count *counts)
+{
+    if (tally->carried > 0) {
+        const size_t missing = tally->size - tally->carried;
+        const size_t taken = n < missing ? n : missing;
+        tally->carried_count += taken * each;
+        tally->carried += taken;
+        n -= taken;
+        if (tally->carried < tally->size)
+            return;
+        counts[tally->finished++] = static_cast<Count>(tally->carried_count);
+        tally->carried = 0;
+    }
+    const size_t whole = n / tally->size;
+    const Count full = static_cast<Count>(tally->size * each);
+    for (size_t i = 0; i < whole; i++)
+        counts[tally->finished + i] = full;
+    tally->finished += whole;
+    tally->carried = n % tally->size;
+    tally->carried_count = tally->carried * each;
+}
+
 // Stores the last, shorter block, if the bytes ended inside one.
 template <typename Counter, typename Count>
 void tally_end(block_tally<Counter> *tally, Count *counts)

@@ -93,6 +93,7 @@ open_outcome open_wide(const wchar_t *path, byte_file *file, int *error)
     }
     file->descriptor = descriptor;
     file->size = static_cast<uint64_t>(status.st_size);
+    file->sparse = false;
     return open_outcome::opened;
 }
 
@@ -169,6 +170,9 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error)
 #endif
     file->descriptor = descriptor;
     file->size = S_ISBLK(status.st_mode) ? block_device_size(descriptor) : static_cast<uint64_t>(status.st_size);
+    // As GNU cp asks: a file that stores all its bytes has no hole to find.
+    file->sparse = S_ISREG(status.st_mode) &&
+                   static_cast<uint64_t>(status.st_blocks) * 512 < static_cast<uint64_t>(status.st_size);
     return open_outcome::opened;
 #endif
 }
@@ -202,6 +206,72 @@ long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *
     }
     return static_cast<long long>(got);
 }
+
+bool seek_byte_file(const byte_file *file, uint64_t offset, int *error)
+{
+#ifdef _WIN32
+    const bool moved = _lseeki64(file->descriptor, static_cast<__int64>(offset), SEEK_SET) >= 0;
+#else
+    const bool moved = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
+#endif
+    if (!moved)
+        *error = errno;
+    return moved;
+}
+
+#if defined(SEEK_DATA) && defined(SEEK_HOLE) && !defined(_WIN32)
+
+namespace {
+
+bool tells_no_holes(int reason)
+{
+#ifdef EOPNOTSUPP
+    if (reason == EOPNOTSUPP)
+        return true;
+#endif
+    return reason == EINVAL || reason == ENOTSUP;
+}
+
+} // namespace
+
+data_outcome find_data(const byte_file *file, uint64_t offset, uint64_t *begin, uint64_t *end, int *error)
+{
+    const off_t data = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        const int reason = errno;
+        if (tells_no_holes(reason) || (reason == ENXIO && offset == 0 && file->size > 0))
+            return data_outcome::unsupported;
+        if (reason != ENXIO) {
+            *error = reason;
+            return data_outcome::failed;
+        }
+        // No data after `offset`: the rest of the file, whatever it is now, is a hole.
+        const off_t size = lseek(file->descriptor, 0, SEEK_END);
+        if (size < 0) {
+            *error = errno;
+            return data_outcome::failed;
+        }
+        *begin = *end = static_cast<uint64_t>(size);
+        return data_outcome::found;
+    }
+    const off_t hole = lseek(file->descriptor, data, SEEK_HOLE);
+    if (hole < 0) {
+        *error = errno;
+        return data_outcome::failed;
+    }
+    *begin = static_cast<uint64_t>(data);
+    *end = static_cast<uint64_t>(hole);
+    return data_outcome::found;
+}
+
+#else
+
+data_outcome find_data(const byte_file *, uint64_t, uint64_t *, uint64_t *, int *)
+{
+    return data_outcome::unsupported;
+}
+
+#endif
 
 void close_byte_file(byte_file *file)
 {

@@ -12,6 +12,8 @@ struct byte_file {
     int descriptor;
     // The size when it was opened; 0 where the system does not tell it.
     uint64_t size;
+    // Fewer blocks are stored than the size needs: the file may have holes.
+    bool sparse;
 };
 
 // Why a file was not opened for counting.
@@ -38,6 +40,23 @@ const char *refused_kind(open_outcome outcome);
 // first: the caller may check for an interrupt and read on (see
 // interrupt_restart.h for why one comes).
 long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error);
+
+// Moves the offset the next read starts from; false with the system's
+// error number in *error.
+bool seek_byte_file(const byte_file *file, uint64_t offset, int *error);
+
+// What the system says of the data after an offset.
+enum class data_outcome {
+    found,       // [*begin, *end) holds data; the bytes before *begin are a hole
+    unsupported, // the system or the file system does not tell: read everything
+    failed,      // see the error number
+};
+
+// The first data extent at or after `offset`, where the system reports holes
+// (Linux, macOS, FreeBSD; never on Windows). With no data after `offset`,
+// *begin and *end are both the file's end as it is now, which may be before
+// `offset` if the file shrank.
+data_outcome find_data(const byte_file *file, uint64_t offset, uint64_t *begin, uint64_t *end, int *error);
 
 void close_byte_file(byte_file *file);
 

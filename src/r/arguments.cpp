@@ -172,8 +172,15 @@ uint8_t checked_byte(SEXP byte)
 
 byte_range checked_range(SEXP from, SEXP to, double length)
 {
-    const double first = whole_number(from, "from", 1, length + 1, "length(x) + 1");
-    const double last = whole_number(to, "to", 0, length, "length(x)");
+    return checked_range_of(from, to, length, "length(x)");
+}
+
+byte_range checked_range_of(SEXP from, SEXP to, double length, const char *length_text)
+{
+    char after_text[64];
+    std::snprintf(after_text, sizeof after_text, "%s + 1", length_text);
+    const double first = whole_number(from, "from", 1, length + 1, after_text);
+    const double last = whole_number(to, "to", 0, length, length_text);
     if (first > last + 1)
         Rf_error("from must be at most to + 1 = %.0f, not %.0f", last + 1, first);
     return {static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)};

@@ -33,5 +33,8 @@ struct byte_range {
     size_t length;
 };
 byte_range checked_range(SEXP from, SEXP to, double length);
+// The same, with `length_text` saying where the length comes from ("the
+// file's size") in the refusals.
+byte_range checked_range_of(SEXP from, SEXP to, double length, const char *length_text);
 
 #endif

@@ -17,6 +17,16 @@ size_t checked_block_size(SEXP size)
     return static_cast<size_t>(whole_number(size, "size", 1, INT_MAX, ".Machine$integer.max"));
 }
 
+// The names of `path`: a range is of one file.
+const file_name *names_for(SEXP path, SEXP from, SEXP to, R_xlen_t *n)
+{
+    const bool ranged = from != R_NilValue || to != R_NilValue;
+    if (ranged && TYPEOF(path) == STRSXP && XLENGTH(path) != 1)
+        Rf_error("path must be a single file name when from or to is given, not %.0f names",
+                 static_cast<double>(XLENGTH(path)));
+    return checked_file_names(path, ranged, n);
+}
+
 // The count of each file, in the order of the names.
 SEXP count_each(const file_name *names, R_xlen_t n, const count_order &order)
 {
@@ -31,43 +41,43 @@ SEXP count_each(const file_name *names, R_xlen_t n, const count_order &order)
 
 extern "C" {
 
-SEXP RC_count_nonzero_file(SEXP path)
+SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
-    const file_name *names = checked_file_names(path, false, &n);
-    return count_each(names, n, {file_measure::nonzero, 0, 0, &installed_kernels()});
+    const file_name *names = names_for(path, from, to, &n);
+    return count_each(names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to});
 }
 
-SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size)
+SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::nonzero, 0, block, &installed_kernels()});
+    return count_file_blocks(names[0], {file_measure::nonzero, 0, block, &installed_kernels(), from, to});
 }
 
-SEXP RC_count_byte_file(SEXP path, SEXP byte)
+SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
-    const file_name *names = checked_file_names(path, false, &n);
+    const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
-    return count_each(names, n, {file_measure::byte, value, 0, &installed_kernels()});
+    return count_each(names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to});
 }
 
-SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size)
+SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::byte, value, block, &installed_kernels()});
+    return count_file_blocks(names[0], {file_measure::byte, value, block, &installed_kernels(), from, to});
 }
 
-SEXP RC_count_lines_file(SEXP path)
+SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
-    const file_name *names = checked_file_names(path, false, &n);
-    return count_each(names, n, {file_measure::lines, 0, 0, &installed_kernels()});
+    const file_name *names = names_for(path, from, to, &n);
+    return count_each(names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to});
 }
 
 } // extern "C"

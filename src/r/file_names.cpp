@@ -7,6 +7,8 @@
 
 #include <R_ext/Utils.h>
 
+#include "r/arguments.h"
+
 #ifdef _WIN32
 // Declared by R's headers only where Win32 is defined.
 extern "C" const char *R_ExpandFileNameUTF8(const char *);
@@ -78,12 +80,18 @@ file_name translated(SEXP name)
 #endif
 }
 
+// What a path that is no character vector is, as every refusal says it.
+[[noreturn]] void refuse_path(SEXP path, const char *wanted)
+{
+    char given[64];
+    describe_kind(path, given, sizeof given);
+    Rf_error("path must be %s, not %s", wanted, given);
+}
+
 void check_single(SEXP path)
 {
-    if (TYPEOF(path) == NILSXP)
-        Rf_error("path must be a single file name, not NULL");
     if (TYPEOF(path) != STRSXP)
-        Rf_error("path must be a single file name, not a %s vector", Rf_type2char(TYPEOF(path)));
+        refuse_path(path, "a single file name");
     if (XLENGTH(path) != 1)
         Rf_error("path must be a single file name, not a character vector of length %.0f",
                  static_cast<double>(XLENGTH(path)));
@@ -93,10 +101,8 @@ void check_single(SEXP path)
 
 void check_vector(SEXP path)
 {
-    if (TYPEOF(path) == NILSXP)
-        Rf_error("path must be a character vector of file names, not NULL");
     if (TYPEOF(path) != STRSXP)
-        Rf_error("path must be a character vector of file names, not a %s vector", Rf_type2char(TYPEOF(path)));
+        refuse_path(path, "a character vector of file names");
     for (R_xlen_t i = 0; i < XLENGTH(path); i++)
         if (STRING_ELT(path, i) == R_NaString)
             Rf_error("path[%.0f] must be a file name, not NA", static_cast<double>(i + 1));

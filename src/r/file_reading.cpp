@@ -6,11 +6,13 @@
 #include "r/file_reading.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include <cli/progress.h>
 
+#include "r/arguments.h"
 #include "r/file_state.h"
 
 namespace {
@@ -70,37 +72,169 @@ int *block_counts_for(file_count *count, size_t n)
 // read on.
 void start_progress(file_count *count)
 {
-    if (count->file.size <= count->buffer_bytes)
+    if (count->length <= static_cast<double>(count->buffer_bytes))
         return;
     SEXP config = PROTECT(Rf_allocVector(VECSXP, 1));
     SET_VECTOR_ELT(config, 0, Rf_ScalarLogical(FALSE));
     Rf_setAttrib(config, R_NamesSymbol, PROTECT(Rf_mkString("auto_terminate")));
-    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->file.size), config));
+    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(count->length, config));
     UNPROTECT(2);
     cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
+}
+
+// Options that are not FALSE leave holes to be skipped.
+bool holes_wanted()
+{
+    SEXP option = Rf_GetOption1(Rf_install("vantrel.skip_holes"));
+    return !(TYPEOF(option) == LGLSXP && XLENGTH(option) == 1 && LOGICAL(option)[0] == FALSE);
+}
+
+// Counts n zero bytes of a hole without reading them, in pieces that a
+// 32-bit size holds.
+void count_hole(file_count *count, uint64_t n)
+{
+    const file_measure measure = count->order.measure;
+    const size_t each = measure == file_measure::byte && count->order.byte == 0 ? 1 : 0;
+    if (measure == file_measure::lines) {
+        line_tally_add_zeros(&count->lines, n);
+        return;
+    }
+    if (count->order.block == 0) {
+        count->total += n * each;
+        return;
+    }
+    constexpr uint64_t PIECE = uint64_t{1} << 30;
+    for (; n > 0; n -= n < PIECE ? n : PIECE) {
+        const size_t piece = static_cast<size_t>(n < PIECE ? n : PIECE);
+        tally_uniform(&count->tally, piece, each, block_counts_for(count, piece));
+    }
+}
+
+void seek_to(file_count *count, uint64_t offset)
+{
+    int reason = 0;
+    if (!seek_byte_file(&count->file, offset, &reason))
+        Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown, static_cast<double>(offset),
+                 std::strerror(reason));
+}
+
+// Once the data found last is read, asks where the next data begins,
+// counts the hole before it and reads on from there. A system that cannot
+// tell has every byte read.
+void skip_hole(file_count *count)
+{
+    if (!count->holes || count->offset < count->data_end)
+        return;
+    const uint64_t at = static_cast<uint64_t>(count->offset);
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    int reason = 0;
+    const data_outcome outcome = find_data(&count->file, at, &begin, &end, &reason);
+    if (outcome == data_outcome::failed)
+        Rf_error("cannot find the data of '%s' after %.0f bytes: %s", count->name->shown, count->offset,
+                 std::strerror(reason));
+    if (outcome == data_outcome::unsupported) {
+        count->holes = false;
+        seek_to(count, at);
+        return;
+    }
+    const double hole_end = std::fmin(static_cast<double>(begin), count->stop);
+    if (hole_end > count->offset) {
+        count_hole(count, static_cast<uint64_t>(hole_end - count->offset));
+        count->offset = hole_end;
+    }
+    // The data ends where it begins when the file ends there, or before.
+    count->data_end = static_cast<double>(end > at ? end : at);
+    seek_to(count, begin > at ? begin : at);
+}
+
+// Reads the next chunk into the buffer, counting any hole before it; at the
+// end of the file, sets *ended.
+size_t read_piece(file_count *count, bool *ended)
+{
+    skip_hole(count);
+    const double end = count->holes ? std::fmin(count->data_end, count->stop) : count->stop;
+    const double left = end - count->offset;
+    if (left <= 0) {
+        *ended = true;
+        return 0;
+    }
+    const size_t n = left < static_cast<double>(count->buffer_bytes) ? static_cast<size_t>(left) : count->buffer_bytes;
+    return fill_from_file(count, count->buffer, n, ended);
+}
+
+// The range of the order, checked against the file's size; the whole file
+// without one.
+void set_range(file_count *count)
+{
+    const double size = static_cast<double>(count->file.size);
+    count->stop = HUGE_VAL;
+    count->length = size;
+    if (count->order.from == R_NilValue && count->order.to == R_NilValue)
+        return;
+    SEXP from = count->order.from == R_NilValue ? Rf_ScalarReal(1) : count->order.from;
+    PROTECT(from);
+    SEXP to = count->order.to == R_NilValue ? Rf_ScalarReal(size) : count->order.to;
+    PROTECT(to);
+    const byte_range range = checked_range_of(from, to, size, "the file's size");
+    UNPROTECT(2);
+    count->start = static_cast<double>(range.offset);
+    count->stop = count->start + static_cast<double>(range.length);
+    count->length = static_cast<double>(range.length);
+    count->offset = count->start;
+    seek_to(count, range.offset);
+}
+
+// The lines of a range of a gzip file's text would need all the text
+// before it inflated: a range of one is refused, whichever bytes it takes.
+void refuse_gzip_range(file_count *count)
+{
+    uint8_t magic[2];
+    bool ended = false;
+    seek_to(count, 0);
+    count->offset = 0;
+    const size_t got = fill_from_file(count, magic, sizeof magic, &ended);
+    if (has_gzip_magic(magic, got))
+        Rf_error("cannot count a range of '%s': it is gzip-compressed; count the lines of the whole file",
+                 count->name->shown);
+    count->offset = count->start;
+    seek_to(count, static_cast<uint64_t>(count->start));
 }
 
 SEXP count_chunks(void *data)
 {
     file_count *count = static_cast<file_count *>(data);
     drop_interrupt_restart(&count->restart);
+    set_range(count);
+    count->buffer_bytes = buffer_bytes(static_cast<uint64_t>(count->length), chunk_bytes(count->order.block));
     count->buffer = count_buffer(count, count->buffer_bytes);
     if (count->order.block > 0)
         SET_VECTOR_ELT(count->kept, KEPT_COUNTS,
-                       Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(count->file.size, count->order.block))));
+                       Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(static_cast<uint64_t>(count->length),
+                                                                                count->order.block))));
+    const bool ranged = count->stop < HUGE_VAL;
+    // A gzip file's magic is looked for in its first bytes as they are.
+    const bool may_inflate = count->order.measure == file_measure::lines && !ranged;
+    if (count->order.measure == file_measure::lines && ranged)
+        refuse_gzip_range(count);
     start_progress(count);
     bool ended = false;
-    size_t got = fill_from_file(count, count->buffer, count->buffer_bytes, &ended);
-    if (count->order.measure == file_measure::lines && has_gzip_magic(count->buffer, got)) {
+    count->holes = count->skip_holes && count->file.sparse && !may_inflate;
+    size_t got = read_piece(count, &ended);
+    if (may_inflate && has_gzip_magic(count->buffer, got)) {
         inflate_and_count(count, got, ended);
         return R_NilValue;
+    }
+    if (may_inflate) {
+        count->holes = count->skip_holes && count->file.sparse;
+        count->data_end = count->offset;
     }
     for (;;) {
         count_piece(count, count->buffer, got);
         if (ended)
             return R_NilValue;
         check_in(count);
-        got = fill_from_file(count, count->buffer, count->buffer_bytes, &ended);
+        got = read_piece(count, &ended);
     }
 }
 
@@ -129,8 +263,8 @@ void run_count(file_count *count)
                                     ? byte_kernel_for(*count->order.kernels, count->order.byte)
                                     : nonzero_kernel(*count->order.kernels);
     count->tally = {kernel, count->order.block, 0, 0, 0};
+    count->skip_holes = holes_wanted();
     open_for_count(count);
-    count->buffer_bytes = buffer_bytes(count->file.size, chunk_bytes(count->order.block));
     R_UnwindProtect(count_chunks, count, release, count, cont);
     cli_progress_done(VECTOR_ELT(count->kept, KEPT_BAR));
     UNPROTECT(1);
@@ -170,16 +304,17 @@ void count_piece(file_count *count, const uint8_t *data, size_t n)
         count->total += count->tally.count(data, n);
 }
 
-// The bar's R code runs with R's own SIGINT handling. Past the size at
-// opening the bar stays full: cli fails on more than full.
+// The bar's R code runs with R's own SIGINT handling. Past the bytes the
+// count expected (a file that grew) the bar stays full: cli fails on more
+// than full.
 void check_in(file_count *count)
 {
     R_CheckUserInterrupt();
     if (!CLI_SHOULD_TICK)
         return;
-    const double size = static_cast<double>(count->file.size);
+    const double done = count->offset - count->start;
     restore_interrupt_restart(&count->restart);
-    cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), count->offset < size ? count->offset : size);
+    cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), done < count->length ? done : count->length);
     drop_interrupt_restart(&count->restart);
 }
 

@@ -20,6 +20,10 @@ struct count_order {
     uint8_t byte;  // for file_measure::byte
     size_t block;  // the block size of a block map, else 0
     const kernel_set *kernels;
+    // The range, 1-based and inclusive as for vectors; R_NilValue for the
+    // first byte and for the file's end.
+    SEXP from;
+    SEXP to;
 };
 
 // The count of the whole file.

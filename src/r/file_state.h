@@ -21,7 +21,13 @@ struct file_count {
     count_order order;
     byte_file file;
     interrupt_restart restart; // dropped while the count reads
-    double offset; // bytes read from the file so far
+    double offset; // where the next read starts: bytes read or skipped as holes
+    double start;  // where the count starts: 0, or the range's first byte
+    double stop;   // where it stops: the range's end, else infinity (a file that grows is read on)
+    double length; // the bytes it expects to count: the range's, else the size at opening
+    bool skip_holes; // the option allows the holes the system reports to be skipped
+    bool holes; // ... and they are being skipped now
+    double data_end; // where the data last found ends, while holes are skipped
     uint8_t *buffer; // the bytes counted
     size_t buffer_bytes;
     uint8_t *input; // a gzip file's bytes, before they are inflated into buffer

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_check.h"
 #include "guarded_buffer.h"
 #include "test_backends.h"
 
@@ -183,19 +184,6 @@ std::string first_wrong_pattern_count(count_kernel kernel, const guarded_buffer 
     }
     return "";
 }
-
-// Ends the forked child: status 0 when the check found nothing, else 1 with
-// the finding on stderr, where the death test shows it.
-[[noreturn]] void exit_with_finding(const std::string &finding)
-{
-    if (!finding.empty())
-        std::fprintf(stderr, "%s\n", finding.c_str());
-    std::fflush(stderr);
-    _exit(finding.empty() ? 0 : 1);
-}
-
-#define EXPECT_IN_CHILD_FINDS_NOTHING(check) \
-    EXPECT_EXIT(exit_with_finding(check), testing::ExitedWithCode(0), "")
 
 // Each test's kernel, its skip when the processor lacks it, and a fresh
 // guarded buffer.

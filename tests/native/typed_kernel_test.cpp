@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_check.h"
 #include "guarded_buffer.h"
 #include "test_backends.h"
 
@@ -139,17 +140,6 @@ std::string first_mismatch(typed_kernel<T> kernel, const guarded_buffer &buf, co
     }
     return "";
 }
-
-[[noreturn]] void exit_with_finding(const std::string &finding)
-{
-    if (!finding.empty())
-        std::fprintf(stderr, "%s\n", finding.c_str());
-    std::fflush(stderr);
-    _exit(finding.empty() ? 0 : 1);
-}
-
-#define EXPECT_IN_CHILD_FINDS_NOTHING(check) \
-    EXPECT_EXIT(exit_with_finding(check), testing::ExitedWithCode(0), "")
 
 class TypedKernel : public testing::TestWithParam<backend_kernel> {
 protected:

@@ -70,3 +70,29 @@ random_text <- function(lines) {
   }, "")
   charToRaw(paste0(body, ends, collapse = ""))
 }
+
+# A file of `size` bytes in `dir` made by truncate, so that it is one hole,
+# with `pieces` (raw vectors named by their 0-based offsets) written into
+# it; removed when the test ends. Skips where truncate does not make a hole.
+local_sparse_file <- function(size, pieces = list(), dir = tempdir(), env = parent.frame()) {
+  skip_if(Sys.which("truncate") == "", "no truncate to make sparse files")
+  path <- tempfile("sparse", tmpdir = dir)
+  withr::defer(unlink(path), envir = env)
+  status <- system2("truncate", c("-s", format(size, scientific = FALSE), shQuote(path)), stdout = FALSE, stderr = FALSE)
+  skip_if(status != 0, paste("truncate cannot make a file of", size, "bytes in", dir))
+  skip_if(!stores_holes(path), paste("the file system of", dir, "stores no holes"))
+  con <- file(path, "r+b")
+  for (offset in names(pieces)) {
+    seek(con, as.numeric(offset), rw = "write")
+    writeBin(pieces[[offset]], con)
+  }
+  close(con)
+  path
+}
+
+# Whether the file takes less room than its size: du reports the room in
+# KiB alike on Linux, macOS and the BSDs.
+stores_holes <- function(path) {
+  used <- suppressWarnings(as.numeric(sub("\\s.*", "", system2("du", c("-k", shQuote(path)), stdout = TRUE))))
+  length(used) == 1 && !is.na(used) && used * 1024 < file.size(path)
+}

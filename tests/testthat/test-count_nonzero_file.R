@@ -127,7 +127,9 @@ test_that("a time limit stops a long count between chunks and leaves no descript
   skip_if_not(has_proc_fd() && file.exists("/proc/self/io") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/io and /dev/shm")
   # A sparse file of 1 TiB in memory's file system: its holes read as zeros
-  # that no page holds, and reading all of it would take minutes.
+  # that no page holds, and reading all of it would take minutes; they are
+  # read, not skipped, so that the count lasts.
+  withr::local_options(vantrel.skip_holes = FALSE)
   path <- tempfile(tmpdir = "/dev/shm")
   withr::defer(unlink(path))
   size <- 2^40
@@ -168,6 +170,9 @@ test_that("bad paths and block sizes are refused with the argument named", {
   cases <- list(
     list(quote(count_nonzero_file(1)), "path must be a character vector of file names, not a double vector"),
     list(quote(count_nonzero_file(NULL)), "path must be a character vector of file names, not NULL"),
+    list(quote(count_nonzero_file(1L)), "path must be a character vector of file names, not an integer vector"),
+    list(quote(count_nonzero_file(list("a"))), "path must be a character vector of file names, not a list"),
+    list(quote(count_nonzero_file(factor("a"))), "path must be a character vector of file names, not a factor"),
     list(quote(count_nonzero_file(NA_character_)), "path[1] must be a file name, not NA"),
     list(bquote(count_nonzero_file(c(.(path), NA))), "path[2] must be a file name, not NA"),
     list(quote(count_nonzero_file_blocks(1, 4096)), "path must be a single file name, not a double vector"),
