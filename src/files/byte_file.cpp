@@ -14,7 +14,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <signal.h>
 #include <unistd.h>
 #endif
 #ifdef __APPLE__
@@ -117,19 +116,6 @@ uint64_t block_device_size(int descriptor)
 #endif
 }
 
-// R's SIGINT handler restarts the system calls it interrupts, so a read
-// that blocks (/proc/kmsg, a stalled network file system) would outlast
-// Ctrl-C. For one read the handler stays but the restart goes: the read
-// returns EINTR, and the caller lets R see the interrupt.
-bool drop_interrupt_restart(struct sigaction *saved)
-{
-    if (sigaction(SIGINT, nullptr, saved) != 0 || (saved->sa_flags & SA_RESTART) == 0)
-        return false;
-    struct sigaction once = *saved;
-    once.sa_flags &= ~SA_RESTART;
-    return sigaction(SIGINT, &once, nullptr) == 0;
-}
-
 #endif
 
 } // namespace
@@ -212,13 +198,7 @@ long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *
 #ifdef _WIN32
     const int got = _read(file->descriptor, buffer, static_cast<unsigned>(n < INT_MAX ? n : INT_MAX));
 #else
-    struct sigaction saved;
-    const bool dropped = drop_interrupt_restart(&saved);
     const ssize_t got = read(file->descriptor, buffer, n);
-    const int reason = errno;
-    if (dropped)
-        sigaction(SIGINT, &saved, nullptr);
-    errno = reason;
 #endif
     if (got < 0) {
         *error = errno;

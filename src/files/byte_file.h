@@ -37,7 +37,8 @@ const char *refused_kind(open_outcome outcome);
 // Reads once, up to n bytes into buffer: how many, which may be fewer than
 // n before the end (procfs, pipes, signals) and 0 only at the end; or -1
 // with the system's error number in *error. EINTR says that a signal came
-// first: the caller may check for an interrupt and read on.
+// first: the caller may check for an interrupt and read on (see
+// interrupt_restart.h for why one comes).
 long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error);
 
 // Moves the offset the next read starts from; false with the system's

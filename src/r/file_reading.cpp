@@ -1,8 +1,8 @@
 // Once the file is open, every R call that may jump (an allocation, the
 // progress bar, the interrupt check, an error) runs under R_UnwindProtect,
-// whose cleanup closes the descriptor and frees the buffers and the
-// inflater. Nothing alive meanwhile has a destructor: the state is plain
-// data.
+// whose cleanup closes the descriptor, frees the buffers and the inflater
+// and gives SIGINT its restart back. Nothing alive meanwhile has a
+// destructor: the state is plain data.
 #include "r/file_reading.h"
 
 #include <cerrno>
@@ -204,6 +204,7 @@ void refuse_gzip_range(file_count *count)
 SEXP count_chunks(void *data)
 {
     file_count *count = static_cast<file_count *>(data);
+    drop_interrupt_restart(&count->restart);
     set_range(count);
     count->buffer_bytes = buffer_bytes(static_cast<uint64_t>(count->length), chunk_bytes(count->order.block));
     count->buffer = count_buffer(count, count->buffer_bytes);
@@ -242,6 +243,7 @@ SEXP count_chunks(void *data)
 void release(void *data, Rboolean jump)
 {
     file_count *count = static_cast<file_count *>(data);
+    restore_interrupt_restart(&count->restart);
     close_byte_file(&count->file);
     end_gzip(&count->gzip);
     std::free(count->buffer);
@@ -302,13 +304,18 @@ void count_piece(file_count *count, const uint8_t *data, size_t n)
         count->total += count->tally.count(data, n);
 }
 
-// Past the size at opening the bar stays full: cli fails on more than full.
-void check_in(const file_count *count)
+// The bar's R code runs with R's own SIGINT handling. Past the bytes the
+// count expected (a file that grew) the bar stays full: cli fails on more
+// than full.
+void check_in(file_count *count)
 {
     R_CheckUserInterrupt();
+    if (!CLI_SHOULD_TICK)
+        return;
     const double done = count->offset - count->start;
-    if (CLI_SHOULD_TICK)
-        cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), done < count->length ? done : count->length);
+    restore_interrupt_restart(&count->restart);
+    cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), done < count->length ? done : count->length);
+    drop_interrupt_restart(&count->restart);
 }
 
 uint8_t *count_buffer(const file_count *count, size_t n)

@@ -13,12 +13,14 @@
 #include "files/bound_kernel.h"
 #include "files/byte_file.h"
 #include "files/gzip_stream.h"
+#include "files/interrupt_restart.h"
 #include "r/file_reading.h"
 
 struct file_count {
     const file_name *name;
     count_order order;
     byte_file file;
+    interrupt_restart restart; // dropped while the count reads
     double offset; // where the next read starts: bytes read or skipped as holes
     double start;  // where the count starts: 0, or the range's first byte
     double stop;   // where it stops: the range's end, else infinity (a file that grows is read on)
@@ -45,7 +47,7 @@ size_t fill_from_file(file_count *count, uint8_t *buffer, size_t n, bool *ended)
 void count_piece(file_count *count, const uint8_t *data, size_t n);
 
 // Between two pieces: the interrupt check and the progress bar.
-void check_in(const file_count *count);
+void check_in(file_count *count);
 
 // A buffer for the count, freed by its cleanup; an R error if none.
 uint8_t *count_buffer(const file_count *count, size_t n);

@@ -147,6 +147,7 @@ Rboolean Rf_inherits(SEXP x, const char *name) { not_provided("Rf_inherits"); }
 Rboolean Rf_isFrame(SEXP x) { not_provided("Rf_isFrame"); }
 Rboolean Rf_isFunction(SEXP x) { not_provided("Rf_isFunction"); }
 Rboolean Rf_isVectorAtomic(SEXP x) { not_provided("Rf_isVectorAtomic"); }
+SEXP Rf_GetOption1(SEXP tag) { not_provided("Rf_GetOption1"); }
 void R_CheckUserInterrupt(void) { not_provided("R_CheckUserInterrupt"); }
 DL_FUNC R_GetCCallable(const char *package, const char *name) { not_provided("R_GetCCallable"); }
 SEXP R_MakeUnwindCont(void) { not_provided("R_MakeUnwindCont"); }
