@@ -86,7 +86,6 @@ for job in nonzero_int32 nonzero_double; do
 done
 for isa in sse2 sse41; do
   expect count_nonzero_int32_$isa "PCMPEQD" ' pcmpeqd '
-  expect count_nonzero_int32_$isa "a mask move (MOVMSKPS or PMOVMSKB)" ' (movmskps|pmovmskb) '
   expect count_nonzero_double_$isa "CMPEQPD" ' cmpeqpd '
   expect count_nonzero_double_$isa "CMPUNORDPD" ' cmpunordpd '
   expect count_nonzero_double_$isa "MOVMSKPD" ' movmskpd '

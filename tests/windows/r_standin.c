@@ -136,7 +136,7 @@ char *R_alloc(size_t n, int size) { not_provided("R_alloc"); }
 const char *Rf_reEnc(const char *x, cetype_t ce_in, cetype_t ce_out, int subst) { not_provided("Rf_reEnc"); }
 const char *R_ExpandFileNameUTF8(const char *path) { not_provided("R_ExpandFileNameUTF8"); }
 int(ALTREP)(SEXP x) { not_provided("ALTREP"); }
-int(OBJECT)(SEXP x) { not_provided("OBJECT"); }
+Rboolean Rf_isObject(SEXP x) { not_provided("Rf_isObject"); }
 const void *(DATAPTR_OR_NULL)(SEXP x) { not_provided("DATAPTR_OR_NULL"); }
 R_xlen_t INTEGER_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) { not_provided("INTEGER_GET_REGION"); }
 R_xlen_t LOGICAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) { not_provided("LOGICAL_GET_REGION"); }
@@ -144,7 +144,6 @@ R_xlen_t REAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, double *buf) { not_prov
 R_xlen_t RAW_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, Rbyte *buf) { not_provided("RAW_GET_REGION"); }
 SEXP Rf_getAttrib(SEXP x, SEXP name) { not_provided("Rf_getAttrib"); }
 Rboolean Rf_inherits(SEXP x, const char *name) { not_provided("Rf_inherits"); }
-Rboolean Rf_isFrame(SEXP x) { not_provided("Rf_isFrame"); }
 Rboolean Rf_isFunction(SEXP x) { not_provided("Rf_isFunction"); }
 Rboolean Rf_isVectorAtomic(SEXP x) { not_provided("Rf_isVectorAtomic"); }
 SEXP Rf_GetOption1(SEXP tag) { not_provided("Rf_GetOption1"); }
