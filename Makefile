@@ -254,8 +254,8 @@ fuzz: ## fuzz-check for 30 minutes
 	$(MAKE) fuzz-check FUZZ_SECONDS=1800
 
 # --- valgrind -------------------------------------------------------------------
-valgrind: $(SO) ## the testthat suite under valgrind (the 4 GiB test skipped)
-	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
+valgrind: $(SO) ## the testthat suite under valgrind (the 4 GiB test skipped, the tables on one backend)
+	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true VANTREL_ONE_BACKEND=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
 	  -d "valgrind --error-exitcode=1 --quiet" -e $(RUN_TESTTHAT)
 
 # --- Windows x86-64 as Rtools builds it -----------------------------------------

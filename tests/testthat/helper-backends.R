@@ -26,6 +26,14 @@ build_vector_backends <- function() {
 # The backends this processor runs, in catalogue order.
 available_backends <- function() simd_info()$available_backends
 
+# The backends a table of counts is run under: all that this processor
+# runs, or under valgrind (VANTREL_ONE_BACKEND=true), where every
+# instruction is emulated, the automatic choice alone; the plain run and the
+# native suites cover every backend.
+backends_to_sweep <- function() {
+  if (identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true")) simd_backend() else available_backends()
+}
+
 # What the automatic choice must pick among `available`: the first in order
 # of preference; best_backend() for this process.
 best_of <- function(available) intersect(preference, available)[1]

@@ -6,7 +6,7 @@ test_that("every byte value is counted as sum(x == b) under every backend", {
   local_auto_backend()
   set.seed(2)
   x <- as.raw(sample(0:255, 5000, replace = TRUE))
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     counts <- vapply(0:255, function(b) count_byte(x, b), numeric(1))
     expect_identical(counts, as.double(tabulate(as.integer(x) + 1L, 256)), label = backend)
@@ -17,7 +17,7 @@ test_that("lengths and offsets around the block widths agree with sum(x == b)", 
   local_auto_backend()
   set.seed(3)
   bytes <- as.raw(sample(c(0, 10, 13, 128, 255, 7), 1200, replace = TRUE))
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (n in c(0:70, 127:129, 255:257, 1025)) {
       for (start in c(1L, 2L, 33L)) {

@@ -7,7 +7,7 @@ test_that("files count the bytes equal to a value, as R reads them, on every bac
   test <- environment()
   paths <- vapply(c(0, 1, 2^20, 2^20 + 1, 10e6 + 17), local_byte_file, "", env = test)
   values <- list(0, 10L, 255, as.raw(128), "a")
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (value in values) {
       byte <- if (is.character(value)) charToRaw(value) else as.raw(value)
@@ -23,7 +23,7 @@ test_that("block maps count the bytes of a value in each block, blocks ending at
   path <- local_byte_file(10e6 + 17)
   bytes <- read_bytes(path)
   cases <- expand.grid(byte = c(0, 7, 255), size = c(1, 4096, 2^20, 3 * 2^20 + 5, 10e6 + 17))
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (i in seq_len(nrow(cases))) {
       expect_identical(count_byte_file_blocks(path, cases$byte[i], cases$size[i]),

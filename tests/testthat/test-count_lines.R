@@ -13,7 +13,7 @@ test_that("lines end at LF, CRLF and lone CR, as readLines() sees them", {
   # Padding moves every end across the block edges of each backend; it
   # joins the first line, so the count stays what readLines() finds.
   expected <- vapply(texts, function(text) lines_read(charToRaw(enc2utf8(text))), 0L)
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (name in names(texts)) {
       for (pad in c(0:70, 1000)) {

@@ -35,7 +35,7 @@ test_that("lines end at LF, CRLF and CR, as readLines() reads them, on every bac
   local_auto_backend()
   test <- environment()
   paths <- vapply(line_cases, function(case) local_file_of(case[[2]], env = test), "")
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (i in seq_along(line_cases)) {
       case <- line_cases[[i]]

@@ -3,7 +3,7 @@ test_that("counts agree with sum(x != 0) under every backend", {
   set.seed(1)
   lengths <- c(0:70, 127:129, 255:257, 1000, 4099, 65537)
   bytes <- as.raw(sample(c(rep(0L, 255), 1:255), max(lengths) + 64, replace = TRUE))
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (n in lengths) {
       for (start in c(1L, 2L, 33L)) {
@@ -17,7 +17,7 @@ test_that("counts agree with sum(x != 0) under every backend", {
 
 test_that("patterns count exactly: zeros, 0xFF and high-bit bytes", {
   local_auto_backend()
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     expect_identical(count_nonzero(raw(1000)), 0)
     expect_identical(count_nonzero(as.raw(rep(0xFF, 1000))), 1000)
@@ -63,7 +63,7 @@ test_that("vectors longer than 2^32 bytes are counted exactly by every backend",
     blocks <- count_nonzero_blocks(x, 2^30, from)
     expect_identical(sum(as.double(blocks)), as.double(in_range), label = paste(name, "blocks"))
     expect_length(blocks, 3L)
-    for (backend in available_backends()) {
+    for (backend in backends_to_sweep()) {
       simd_set_backend(backend)
       expect_identical(count_nonzero(x), expected, label = paste(name, backend))
     }
@@ -84,7 +84,7 @@ test_that("ranges and block maps agree with the bytes they cover, under every ba
   local_auto_backend()
   set.seed(2)
   x <- as.raw(sample(c(rep(0L, 200), 1:255), 8192, replace = TRUE))
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (i in seq_len(nrow(range_cases))) {
       from <- range_cases$from[i]

@@ -5,7 +5,7 @@ test_that("files count as the bytes R reads from them, on every backend", {
   local_auto_backend()
   test <- environment()
   paths <- vapply(c(0, 1, 4096, 2^20, 2^20 + 1, 1e6, 10e6 + 17), local_byte_file, "", env = test)
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (path in paths) {
       expected <- sum(read_bytes(path) != as.raw(0))
@@ -24,7 +24,7 @@ test_that("block maps of files match those of the bytes read, blocks ending at t
   test <- environment()
   paths <- vapply(unique(cases$bytes), local_byte_file, "", env = test)
   cases$path <- paths[match(cases$bytes, unique(cases$bytes))]
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (i in seq_len(nrow(cases))) {
       expect_identical(count_nonzero_file_blocks(cases$path[i], cases$size[i]),

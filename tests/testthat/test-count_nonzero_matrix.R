@@ -25,7 +25,7 @@ matrices <- list(
 
 test_that("row and column counts are rowSums(x != 0) and colSums(x != 0) as integers, names included", {
   local_auto_backend()
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (name in names(matrices)) {
       m <- matrices[[name]]

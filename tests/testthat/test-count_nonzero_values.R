@@ -17,7 +17,7 @@ test_that("typed counts equal sum(x != 0) with and without na.rm, under every ba
     pool <- withr::with_seed(4, sample(value_table[[type]], max(lengths) + 16, replace = TRUE))
     # Zeros with a few others: whole blocks of zeros next to counted ones.
     sparse <- replace(pool, seq_along(pool) %% 37 != 5, as(0, typeof(pool)))
-    for (backend in available_backends()) {
+    for (backend in backends_to_sweep()) {
       simd_set_backend(backend)
       for (values in list(pool, sparse)) {
         for (n in lengths) {
@@ -51,7 +51,7 @@ test_that("every table value alone counts as base R says, matrices and arrays to
 test_that("typed block counts are NA for a block with an NA unless na.rm", {
   local_auto_backend()
   x <- withr::with_seed(5, sample(value_table$double, 1000, replace = TRUE))
-  for (backend in available_backends()) {
+  for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (size in c(1, 7, 8, 64, 333, 2000)) {
       for (na.rm in c(FALSE, TRUE)) {
