@@ -15,11 +15,14 @@ test_that("a function at the top of the call stack restores the request when it 
   skip_on_cran()
   # Under testthat every test runs inside other frames; a fresh R process
   # calls the function from top level, where it is the only frame.
+  # The fresh process may see another processor than this one (valgrind
+  # hides AVX-512 from this one only), so it judges its own automatic choice.
   inner <- another_backend(best_backend())
   code <- paste0("f <- function() { Vantrel::local_simd_backend(", deparse1(inner), "); ",
                  "c(sys.nframe(), Vantrel::simd_backend()) }; inside <- f(); ",
-                 "i <- Vantrel::simd_info(); cat(inside, i$requested_backend, i$selected_backend)")
-  expect_identical(run_in_fresh_r(code), paste("1", inner, "auto", best_backend()))
+                 "i <- Vantrel::simd_info(); ",
+                 "cat(inside, i$requested_backend, i$selected_backend == Vantrel::simd_set_backend('auto'))")
+  expect_identical(run_in_fresh_r(code), paste("1", inner, "auto", TRUE))
 })
 
 test_that("the request is restored when the function fails", {
