@@ -95,14 +95,22 @@ test_that("na.rm must be TRUE or FALSE", {
 })
 
 test_that("compact sequences are counted region by region, never expanded", {
-  skip_on_cran()
-  x <- 0:(2^31 - 2)
-  expect_identical(count_nonzero(x), 2^31 - 2)
-  expect_identical(count_nonzero(x, 2^31 - 10), 10) # values 2^31 - 11 to 2^31 - 2
+  x <- 0:(2^25)
+  expect_identical(count_nonzero(x), 2^25)
+  expect_identical(count_nonzero(x, 2^25 - 8), 10) # values 2^25 - 9 to 2^25
   expect_identical(count_nonzero_blocks(-2:2^21, 2^20)[1], as.integer(2^20 - 1))
   expect_match(paste(capture.output(.Internal(inspect(x))), collapse = "\n"), "compact")
   y <- seq_len(10)
   expect_identical(count_nonzero_rows(`dim<-`(y, c(5, 2))), rep(2L, 5))
+})
+
+test_that("the longest compact integer sequence is counted without expanding it", {
+  skip_on_cran()
+  skip_if(Sys.getenv("VANTREL_SKIP_LONG_VECTORS") == "true", "long vectors skipped")
+  x <- 0:(2^31 - 2)
+  expect_identical(count_nonzero(x), 2^31 - 2)
+  expect_identical(count_nonzero(x, 2^31 - 10), 10) # values 2^31 - 11 to 2^31 - 2
+  expect_match(paste(capture.output(.Internal(inspect(x))), collapse = "\n"), "compact")
 })
 
 test_that("doubles past 2^31 values are counted exactly", {
