@@ -98,10 +98,6 @@ void count_blocks_threaded(const Counter &count, const uint8_t *data, size_t n, 
     });
 }
 
-// Parts start on cache-line boundaries of the count, so no two threads
-// share a line of the buffer.
-enum : size_t { PART_UNIT = 64 };
-
 // The count of [data, data+n) on up to `threads` threads, of the type the
 // counter gives: a size_t, or a value_tally.
 template <typename Counter>

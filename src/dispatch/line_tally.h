@@ -55,7 +55,7 @@ inline uint64_t count_lines_threaded(const kernel_set &kernels, const uint8_t *d
     const unsigned parts = part_count(n, threads);
     size_t ends[MAX_THREADS] = {};
     size_t begins[MAX_THREADS] = {};
-    run_in_parts(n, 64, parts, [=, &kernels, &ends, &begins](unsigned part, size_t begin, size_t end) {
+    run_in_parts(n, PART_UNIT, parts, [=, &kernels, &ends, &begins](unsigned part, size_t begin, size_t end) {
         begins[part] = begin;
         ends[part] = kernels.count_line_ends(data + begin, end - begin);
     });

@@ -13,6 +13,10 @@
 // 32 MiB and beyond (make bench, the threads section).
 enum : size_t { MIN_PART_BYTES = size_t{8} << 20 };
 
+// Parts start on cache-line boundaries of the count, so no two threads
+// share a line of the buffer.
+enum : size_t { PART_UNIT = 64 };
+
 // The most threads one count uses.
 enum : unsigned { MAX_THREADS = 256 };
 
