@@ -14,6 +14,7 @@
 struct line_tally {
     uint64_t ends;
     bool any;          // some byte has been seen
+    bool first_was_lf; // the first byte seen was LF
     bool last_was_cr;  // the last piece ended in CR
     bool last_was_end; // ... in CR or LF
 };
@@ -27,6 +28,8 @@ inline void line_tally_add(line_tally *tally, const kernel_set &kernels, const u
     // The kernel counted a CR ending the last piece as an end of its own.
     if (tally->last_was_cr && data[0] == '\n')
         tally->ends--;
+    if (!tally->any)
+        tally->first_was_lf = data[0] == '\n';
     tally->any = true;
     tally->last_was_cr = data[n - 1] == '\r';
     tally->last_was_end = tally->last_was_cr || data[n - 1] == '\n';
@@ -41,6 +44,20 @@ inline void line_tally_add_zeros(line_tally *tally, uint64_t n)
     tally->any = true;
     tally->last_was_cr = false;
     tally->last_was_end = false;
+}
+
+// The tally of two neighbouring pieces' text as one: a CR ending the first
+// and an LF starting the second are one end.
+inline line_tally joined_lines(const line_tally &before, const line_tally &after)
+{
+    if (!after.any)
+        return before;
+    if (!before.any)
+        return after;
+    line_tally joined = after;
+    joined.ends = before.ends + after.ends - (before.last_was_cr && after.first_was_lf);
+    joined.first_was_lf = before.first_was_lf;
+    return joined;
 }
 
 inline uint64_t line_tally_lines(const line_tally &tally)

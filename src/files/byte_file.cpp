@@ -193,30 +193,31 @@ const char *refused_kind(open_outcome outcome)
     }
 }
 
-long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error)
+long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, uint64_t offset, int *error)
 {
 #ifdef _WIN32
-    const int got = _read(file->descriptor, buffer, static_cast<unsigned>(n < INT_MAX ? n : INT_MAX));
+    // A read at an offset of its own: ReadFile given one in an OVERLAPPED
+    // on a handle opened for synchronous reads.
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file->descriptor));
+    if (!ReadFile(handle, buffer, static_cast<DWORD>(n < INT_MAX ? n : INT_MAX), &got, &at)) {
+        const DWORD reason = GetLastError();
+        if (reason == ERROR_HANDLE_EOF)
+            return 0;
+        *error = reason == ERROR_ACCESS_DENIED ? EACCES : EIO;
+        return -1;
+    }
 #else
-    const ssize_t got = read(file->descriptor, buffer, n);
-#endif
+    const ssize_t got = pread(file->descriptor, buffer, n, static_cast<off_t>(offset));
     if (got < 0) {
         *error = errno;
         return -1;
     }
-    return static_cast<long long>(got);
-}
-
-bool seek_byte_file(const byte_file *file, uint64_t offset, int *error)
-{
-#ifdef _WIN32
-    const bool moved = _lseeki64(file->descriptor, static_cast<__int64>(offset), SEEK_SET) >= 0;
-#else
-    const bool moved = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
 #endif
-    if (!moved)
-        *error = errno;
-    return moved;
+    return static_cast<long long>(got);
 }
 
 #if defined(SEEK_DATA) && defined(SEEK_HOLE) && !defined(_WIN32)

@@ -34,16 +34,13 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error);
 // What a refused kind of file is, for a message: "a directory".
 const char *refused_kind(open_outcome outcome);
 
-// Reads once, up to n bytes into buffer: how many, which may be fewer than
-// n before the end (procfs, pipes, signals) and 0 only at the end; or -1
-// with the system's error number in *error. EINTR says that a signal came
-// first: the caller may check for an interrupt and read on (see
-// interrupt_restart.h for why one comes).
-long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, int *error);
-
-// Moves the offset the next read starts from; false with the system's
-// error number in *error.
-bool seek_byte_file(const byte_file *file, uint64_t offset, int *error);
+// Reads once, up to n bytes at `offset` into buffer, leaving the file's
+// own offset alone, so that several threads may read one descriptor: how
+// many, which may be fewer than n before the end (procfs, signals) and 0
+// only at the end; or -1 with the system's error number in *error. EINTR
+// says that a signal came first: the caller may check for an interrupt and
+// read on (see interrupt_restart.h for why one comes).
+long long read_byte_file(const byte_file *file, uint8_t *buffer, size_t n, uint64_t offset, int *error);
 
 // What the system says of the data after an offset.
 enum class data_outcome {

@@ -1,28 +1,35 @@
 // Once the file is open, every R call that may jump (an allocation, the
 // progress bar, the interrupt check, an error) runs under R_UnwindProtect,
-// whose cleanup closes the descriptor, frees the buffers and the inflater
-// and gives SIGINT its restart back. Nothing alive meanwhile has a
-// destructor: the state is plain data.
+// whose cleanup stops and joins the workers, closes the descriptor, frees
+// the buffers and the inflater and gives SIGINT its restart back. Nothing
+// alive meanwhile has a destructor: the state is plain data. Only this
+// thread calls R; the workers count their parts and are waited for.
 #include "r/file_reading.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <cli/progress.h>
 
+#include "dispatch/thread_count.h"
 #include "r/arguments.h"
 #include "r/file_state.h"
 
 namespace {
 
 // Reads of this size are counted from the cache they were just copied into:
-// on a 2-core Zen 5 VM, 256 KiB to 2 MiB read a cached file equally fast,
-// 4 MiB a little slower and 16 MiB a quarter slower.
-constexpr size_t CHUNK_BYTES = size_t{1} << 20;
+// on a 2-core Zen 5 VM (1 MiB of L2 a core) one thread read and counted a
+// cached GiB in 0.068 to 0.071 s with reads of 128 to 512 KiB, 0.085 s
+// with 1 or 2 MiB (cat: 0.074 s). The middle of the fast ones leaves room
+// on cores with a smaller L2.
+constexpr size_t CHUNK_BYTES = size_t{256} << 10;
 // Smaller files get a buffer of their own size, but not less than this.
 constexpr size_t LEAST_BUFFER_BYTES = size_t{64} << 10;
+// How long the caller waits for the workers between two looks at the
+// interrupt and the progress bar.
+constexpr unsigned WAIT_MILLISECONDS = 50;
 
 enum { KEPT_BAR, KEPT_COUNTS, KEPT_SIZE };
 
@@ -44,26 +51,11 @@ size_t chunk_bytes(size_t block)
     return block == 0 || block > CHUNK_BYTES ? CHUNK_BYTES : CHUNK_BYTES - CHUNK_BYTES % block;
 }
 
-size_t buffer_bytes(uint64_t file_size, size_t chunk)
+size_t buffer_bytes(uint64_t part_size, size_t chunk)
 {
-    if (file_size >= chunk)
+    if (part_size >= chunk)
         return chunk;
-    return file_size > LEAST_BUFFER_BYTES ? static_cast<size_t>(file_size) : LEAST_BUFFER_BYTES;
-}
-
-// Room in the counts for the blocks of n more bytes: more than the size
-// at opening promised only when the file grew meanwhile.
-int *block_counts_for(file_count *count, size_t n)
-{
-    SEXP counts = VECTOR_ELT(count->kept, KEPT_COUNTS);
-    const size_t needed = count->tally.finished + blocks_ahead(count->tally, n);
-    const size_t room = static_cast<size_t>(XLENGTH(counts));
-    if (needed > room) {
-        const size_t grown = needed > 2 * room ? needed : 2 * room;
-        counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(grown));
-        SET_VECTOR_ELT(count->kept, KEPT_COUNTS, counts);
-    }
-    return INTEGER(counts);
+    return part_size > LEAST_BUFFER_BYTES ? static_cast<size_t>(part_size) : LEAST_BUFFER_BYTES;
 }
 
 // The progress bar, in bytes of the file, for files that take more than one
@@ -72,12 +64,12 @@ int *block_counts_for(file_count *count, size_t n)
 // read on.
 void start_progress(file_count *count)
 {
-    if (count->length <= static_cast<double>(count->buffer_bytes))
+    if (count->length <= CHUNK_BYTES)
         return;
     SEXP config = PROTECT(Rf_allocVector(VECSXP, 1));
     SET_VECTOR_ELT(config, 0, Rf_ScalarLogical(FALSE));
     Rf_setAttrib(config, R_NamesSymbol, PROTECT(Rf_mkString("auto_terminate")));
-    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(count->length, config));
+    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->length), config));
     UNPROTECT(2);
     cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
 }
@@ -89,88 +81,15 @@ bool holes_wanted()
     return !(TYPEOF(option) == LGLSXP && XLENGTH(option) == 1 && LOGICAL(option)[0] == FALSE);
 }
 
-// Counts n zero bytes of a hole without reading them, in pieces that a
-// 32-bit size holds.
-void count_hole(file_count *count, uint64_t n)
-{
-    const file_measure measure = count->order.measure;
-    const size_t each = measure == file_measure::byte && count->order.byte == 0 ? 1 : 0;
-    if (measure == file_measure::lines) {
-        line_tally_add_zeros(&count->lines, n);
-        return;
-    }
-    if (count->order.block == 0) {
-        count->total += n * each;
-        return;
-    }
-    constexpr uint64_t PIECE = uint64_t{1} << 30;
-    for (; n > 0; n -= n < PIECE ? n : PIECE) {
-        const size_t piece = static_cast<size_t>(n < PIECE ? n : PIECE);
-        tally_uniform(&count->tally, piece, each, block_counts_for(count, piece));
-    }
-}
-
-void seek_to(file_count *count, uint64_t offset)
-{
-    int reason = 0;
-    if (!seek_byte_file(&count->file, offset, &reason))
-        Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown, static_cast<double>(offset),
-                 std::strerror(reason));
-}
-
-// Once the data found last is read, asks where the next data begins,
-// counts the hole before it and reads on from there. A system that cannot
-// tell has every byte read.
-void skip_hole(file_count *count)
-{
-    if (!count->holes || count->offset < count->data_end)
-        return;
-    const uint64_t at = static_cast<uint64_t>(count->offset);
-    uint64_t begin = 0;
-    uint64_t end = 0;
-    int reason = 0;
-    const data_outcome outcome = find_data(&count->file, at, &begin, &end, &reason);
-    if (outcome == data_outcome::failed)
-        Rf_error("cannot find the data of '%s' after %.0f bytes: %s", count->name->shown, count->offset,
-                 std::strerror(reason));
-    if (outcome == data_outcome::unsupported) {
-        count->holes = false;
-        seek_to(count, at);
-        return;
-    }
-    const double hole_end = std::fmin(static_cast<double>(begin), count->stop);
-    if (hole_end > count->offset) {
-        count_hole(count, static_cast<uint64_t>(hole_end - count->offset));
-        count->offset = hole_end;
-    }
-    // The data ends where it begins when the file ends there, or before.
-    count->data_end = static_cast<double>(end > at ? end : at);
-    seek_to(count, begin > at ? begin : at);
-}
-
-// Reads the next chunk into the buffer, counting any hole before it; at the
-// end of the file, sets *ended.
-size_t read_piece(file_count *count, bool *ended)
-{
-    skip_hole(count);
-    const double end = count->holes ? std::fmin(count->data_end, count->stop) : count->stop;
-    const double left = end - count->offset;
-    if (left <= 0) {
-        *ended = true;
-        return 0;
-    }
-    const size_t n = left < static_cast<double>(count->buffer_bytes) ? static_cast<size_t>(left) : count->buffer_bytes;
-    return fill_from_file(count, count->buffer, n, ended);
-}
-
 // The range of the order, checked against the file's size; the whole file
 // without one.
 void set_range(file_count *count)
 {
     const double size = static_cast<double>(count->file.size);
-    count->stop = HUGE_VAL;
-    count->length = size;
-    if (count->order.from == R_NilValue && count->order.to == R_NilValue)
+    count->start = 0;
+    count->length = count->file.size;
+    count->ranged = count->order.from != R_NilValue || count->order.to != R_NilValue;
+    if (!count->ranged)
         return;
     SEXP from = count->order.from == R_NilValue ? Rf_ScalarReal(1) : count->order.from;
     PROTECT(from);
@@ -178,106 +97,267 @@ void set_range(file_count *count)
     PROTECT(to);
     const byte_range range = checked_range_of(from, to, size, "the file's size");
     UNPROTECT(2);
-    count->start = static_cast<double>(range.offset);
-    count->stop = count->start + static_cast<double>(range.length);
-    count->length = static_cast<double>(range.length);
-    count->offset = count->start;
-    seek_to(count, range.offset);
+    count->start = range.offset;
+    count->length = range.length;
 }
 
-// The lines of a range of a gzip file's text would need all the text
-// before it inflated: a range of one is refused, whichever bytes it takes.
-void refuse_gzip_range(file_count *count)
+// Whether the file's first bytes are gzip's magic. The lines of a range of
+// a gzip file's text would need all the text before it inflated: a range
+// of one is refused, whichever bytes it takes.
+bool gzip_to_inflate(file_count *count)
 {
     uint8_t magic[2];
     bool ended = false;
-    seek_to(count, 0);
     count->offset = 0;
-    const size_t got = fill_from_file(count, magic, sizeof magic, &ended);
-    if (has_gzip_magic(magic, got))
+    if (!has_gzip_magic(magic, read_input(count, magic, sizeof magic, &ended)))
+        return false;
+    if (count->ranged)
         Rf_error("cannot count a range of '%s': it is gzip-compressed; count the lines of the whole file",
                  count->name->shown);
-    count->offset = count->start;
-    seek_to(count, static_cast<uint64_t>(count->start));
+    return true;
 }
 
-SEXP count_chunks(void *data)
+// How many threads read the file, each a part of whole units and of at
+// least MIN_PART_BYTES, as for a count in memory: on a 2-core Zen 5 VM two
+// threads read a cached 8 MiB file 0.91 times as fast as one, 16 MiB 1.48
+// times and 64 MiB 1.77 times (make bench-files, the threads section).
+unsigned part_total_for(uint64_t length, uint64_t unit)
+{
+    const uint64_t units = length / unit + (length % unit != 0);
+    uint64_t parts = configured_threads();
+    if (parts > length / MIN_PART_BYTES)
+        parts = length / MIN_PART_BYTES;
+    if (parts > units)
+        parts = units;
+    if (parts > MAX_THREADS)
+        parts = MAX_THREADS;
+    return parts > 0 ? static_cast<unsigned>(parts) : 1;
+}
+
+// Where part i of `total` begins, from the count's start: the units shared
+// out as evenly as they go.
+uint64_t part_begin(const file_count *count, uint64_t unit, unsigned i, unsigned total)
+{
+    const uint64_t units = count->length / unit + (count->length % unit != 0);
+    const uint64_t at = (units / total * i + units % total * i / total) * unit;
+    return at < count->length ? at : count->length;
+}
+
+// The parts of the file, each with its buffer and its share of the block
+// counts; blocks are never split between two parts.
+void plan_parts(file_count *count)
+{
+    const size_t block = count->order.block;
+    const uint64_t unit = block > 0 ? block : CHUNK_BYTES;
+    const unsigned total = part_total_for(count->length, unit);
+    count->parts = new (std::nothrow) file_part[total]();
+    if (count->parts == nullptr)
+        Rf_error("cannot allocate the state of %u threads to read '%s'", total, count->name->shown);
+    count->part_total = total;
+    int *counts = nullptr;
+    if (block > 0) {
+        SEXP vector = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(count->length, block)));
+        SET_VECTOR_ELT(count->kept, KEPT_COUNTS, vector);
+        counts = INTEGER(vector);
+    }
+    const size_t buffer = buffer_bytes(count->length / total, chunk_bytes(block));
+    for (unsigned i = 0; i < total; i++) {
+        file_part *part = &count->parts[i];
+        const uint64_t begin = part_begin(count, unit, i, total);
+        const uint64_t end = part_begin(count, unit, i + 1, total);
+        start_part(part, count->job, count->start + begin, count->start + end);
+        part->holes = count->skip_holes && count->file.sparse;
+        part->buffer = count_buffer(count, buffer);
+        part->buffer_bytes = buffer;
+        if (block > 0) {
+            part->counts = counts + begin / block;
+            part->room = block_count(end - begin, block);
+        }
+    }
+}
+
+// More room in the block counts, for a file that grew. Only the last part
+// ever needs it, once the workers are done.
+void make_room(file_count *count, file_part *part)
+{
+    SEXP counts = VECTOR_ELT(count->kept, KEPT_COUNTS);
+    const size_t first = static_cast<size_t>(part->counts - INTEGER(counts));
+    const size_t room = static_cast<size_t>(XLENGTH(counts));
+    const size_t grown = room > 4096 ? 2 * room : room + 4096;
+    counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(grown));
+    SET_VECTOR_ELT(count->kept, KEPT_COUNTS, counts);
+    part->counts = INTEGER(counts) + first;
+    part->room = grown - first;
+}
+
+bool workers_failed(const file_count *count)
+{
+    return count->crew != nullptr && crew_failed(count->crew);
+}
+
+// Counts a part on this thread, looking up between its chunks.
+void count_own_part(file_count *count, file_part *part)
+{
+    for (;;) {
+        const part_step step = count_part_chunk(part, count->file, count->job);
+        if (step == part_step::finished || step == part_step::failed)
+            return;
+        if (step == part_step::no_room)
+            make_room(count, part);
+        check_in(count);
+        if (workers_failed(count))
+            return;
+    }
+}
+
+void wait_for_workers(file_count *count)
+{
+    if (count->crew == nullptr)
+        return;
+    while (!crew_settled(count->crew, WAIT_MILLISECONDS))
+        check_in(count);
+    stop_crew(count->crew);
+    count->crew = nullptr;
+}
+
+// The first failure in the file's order, as one thread would have met it.
+void raise_failure(const file_count *count)
+{
+    for (unsigned i = 0; i < count->part_total; i++) {
+        const part_failure &failure = count->parts[i].failure;
+        if (failure.error == 0)
+            continue;
+        if (failure.finding_data)
+            Rf_error("cannot find the data of '%s' after %.0f bytes: %s", count->name->shown,
+                     static_cast<double>(failure.offset), std::strerror(failure.error));
+        Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown, static_cast<double>(failure.offset),
+                 std::strerror(failure.error));
+    }
+}
+
+// The parts' counts as one, up to the first part the file ended in: a file
+// that shrank is counted as far as the reads found it.
+void gather(file_count *count)
+{
+    for (unsigned i = 0; i < count->part_total; i++) {
+        file_part *part = &count->parts[i];
+        count->total += part->total;
+        count->lines = joined_lines(count->lines, part->lines);
+        if (count->order.block > 0) {
+            tally_end(&part->tally, part->counts);
+            count->blocks = (part->begin - count->start) / count->order.block + part->tally.finished;
+        }
+        if (part->ended)
+            return;
+    }
+}
+
+// Workers count every part but the last, which is this thread's, as is any
+// part whose worker could not start. Without a range, the last part reads
+// on past the size at opening, for a file that grows.
+void count_parts(file_count *count)
+{
+    plan_parts(count);
+    start_progress(count);
+    const unsigned workers = count->part_total - 1;
+    unsigned started = 0;
+    if (workers > 0)
+        count->crew = start_crew(count->parts, workers, &count->file, &count->job, &started);
+    file_part *last = &count->parts[workers];
+    count_own_part(count, last);
+    for (unsigned i = started; i < workers && !workers_failed(count); i++)
+        count_own_part(count, &count->parts[i]);
+    wait_for_workers(count);
+    raise_failure(count);
+    bool ended = false;
+    for (unsigned i = 0; i < count->part_total; i++)
+        ended = ended || count->parts[i].ended;
+    if (!count->ranged && !ended) {
+        last->end = UINT64_MAX;
+        count_own_part(count, last);
+        raise_failure(count);
+    }
+    gather(count);
+}
+
+SEXP count_file_data(void *data)
 {
     file_count *count = static_cast<file_count *>(data);
     drop_interrupt_restart(&count->restart);
     set_range(count);
-    count->buffer_bytes = buffer_bytes(static_cast<uint64_t>(count->length), chunk_bytes(count->order.block));
-    count->buffer = count_buffer(count, count->buffer_bytes);
-    if (count->order.block > 0)
-        SET_VECTOR_ELT(count->kept, KEPT_COUNTS,
-                       Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(static_cast<uint64_t>(count->length),
-                                                                                count->order.block))));
-    const bool ranged = count->stop < HUGE_VAL;
-    // A gzip file's magic is looked for in its first bytes as they are.
-    const bool may_inflate = count->order.measure == file_measure::lines && !ranged;
-    if (count->order.measure == file_measure::lines && ranged)
-        refuse_gzip_range(count);
-    start_progress(count);
-    bool ended = false;
-    count->holes = count->skip_holes && count->file.sparse && !may_inflate;
-    size_t got = read_piece(count, &ended);
-    if (may_inflate && has_gzip_magic(count->buffer, got)) {
-        inflate_and_count(count, got, ended);
-        return R_NilValue;
+    if (count->order.measure == file_measure::lines && gzip_to_inflate(count)) {
+        start_progress(count);
+        inflate_and_count(count);
+    } else {
+        count_parts(count);
     }
-    if (may_inflate) {
-        count->holes = count->skip_holes && count->file.sparse;
-        count->data_end = count->offset;
-    }
-    for (;;) {
-        count_piece(count, count->buffer, got);
-        if (ended)
-            return R_NilValue;
-        check_in(count);
-        got = read_piece(count, &ended);
-    }
+    return R_NilValue;
 }
 
-// Runs on the way out, jump or not: the descriptor is closed first, so that
-// nothing the bar's R code does can leave it open.
+// Runs on the way out, jump or not: the workers stop before anything they
+// use goes, and the descriptor is closed before the bar's R code runs.
 void release(void *data, Rboolean jump)
 {
     file_count *count = static_cast<file_count *>(data);
+    stop_crew(count->crew);
+    count->crew = nullptr;
     restore_interrupt_restart(&count->restart);
     close_byte_file(&count->file);
     end_gzip(&count->gzip);
-    std::free(count->buffer);
+    for (unsigned i = 0; count->parts != nullptr && i < count->part_total; i++)
+        std::free(count->parts[i].buffer);
+    delete[] count->parts;
+    count->parts = nullptr;
     std::free(count->input);
-    count->buffer = nullptr;
+    std::free(count->inflated);
     count->input = nullptr;
+    count->inflated = nullptr;
     if (jump)
         cli_progress_done(VECTOR_ELT(count->kept, KEPT_BAR));
 }
 
-// Counts the file into *count, whose kept list the caller protects.
-void run_count(file_count *count)
+part_job job_of(const count_order &order)
+{
+    const bound_kernel kernel =
+        order.measure == file_measure::byte ? byte_kernel_for(*order.kernels, order.byte) : nonzero_kernel(*order.kernels);
+    return {order.measure, kernel, order.kernels, order.block};
+}
+
+// Counts the file named `name` as `order` says into *count, whose kept
+// list the caller protects.
+void run_count(file_count *count, const file_name &name, const count_order &order)
 {
     SEXP cont = PROTECT(R_MakeUnwindCont());
+    count->name = &name;
+    count->order = order;
+    count->job = job_of(order);
     count->file.descriptor = -1;
-    const bound_kernel kernel = count->order.measure == file_measure::byte
-                                    ? byte_kernel_for(*count->order.kernels, count->order.byte)
-                                    : nonzero_kernel(*count->order.kernels);
-    count->tally = {kernel, count->order.block, 0, 0, 0};
     count->skip_holes = holes_wanted();
     open_for_count(count);
-    R_UnwindProtect(count_chunks, count, release, count, cont);
+    R_UnwindProtect(count_file_data, count, release, count, cont);
     cli_progress_done(VECTOR_ELT(count->kept, KEPT_BAR));
     UNPROTECT(1);
 }
 
+// The bytes behind the count so far, across its parts.
+double bytes_done(const file_count *count)
+{
+    if (count->parts == nullptr)
+        return static_cast<double>(count->offset - count->start);
+    uint64_t done = 0;
+    for (unsigned i = 0; i < count->part_total; i++)
+        done += count->parts[i].done.load(std::memory_order_relaxed);
+    return static_cast<double>(done);
+}
+
 } // namespace
 
-size_t fill_from_file(file_count *count, uint8_t *buffer, size_t n, bool *ended)
+size_t read_input(file_count *count, uint8_t *buffer, size_t n, bool *ended)
 {
     size_t filled = 0;
     while (filled < n) {
         int reason = 0;
-        const long long got = read_byte_file(&count->file, buffer + filled, n - filled, &reason);
+        const long long got = read_byte_file(&count->file, buffer + filled, n - filled, count->offset + filled, &reason);
         if (got > 0) {
             filled += static_cast<size_t>(got);
         } else if (got == 0) {
@@ -287,21 +367,11 @@ size_t fill_from_file(file_count *count, uint8_t *buffer, size_t n, bool *ended)
             R_CheckUserInterrupt();
         } else {
             Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown,
-                     count->offset + static_cast<double>(filled), std::strerror(reason));
+                     static_cast<double>(count->offset + filled), std::strerror(reason));
         }
     }
-    count->offset += static_cast<double>(filled);
+    count->offset += filled;
     return filled;
-}
-
-void count_piece(file_count *count, const uint8_t *data, size_t n)
-{
-    if (count->order.measure == file_measure::lines)
-        line_tally_add(&count->lines, *count->order.kernels, data, n);
-    else if (count->order.block > 0)
-        tally_chunk(&count->tally, data, n, block_counts_for(count, n));
-    else
-        count->total += count->tally.count(data, n);
 }
 
 // The bar's R code runs with R's own SIGINT handling. Past the bytes the
@@ -312,9 +382,10 @@ void check_in(file_count *count)
     R_CheckUserInterrupt();
     if (!CLI_SHOULD_TICK)
         return;
-    const double done = count->offset - count->start;
+    const double done = bytes_done(count);
+    const double length = static_cast<double>(count->length);
     restore_interrupt_restart(&count->restart);
-    cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), done < count->length ? done : count->length);
+    cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), done < length ? done : length);
     drop_interrupt_restart(&count->restart);
 }
 
@@ -329,10 +400,8 @@ uint8_t *count_buffer(const file_count *count, size_t n)
 double count_file(const file_name &name, const count_order &order)
 {
     file_count count = {};
-    count.name = &name;
-    count.order = order;
     count.kept = PROTECT(Rf_allocVector(VECSXP, KEPT_SIZE));
-    run_count(&count);
+    run_count(&count, name, order);
     UNPROTECT(1);
     if (order.measure == file_measure::lines)
         return static_cast<double>(line_tally_lines(count.lines));
@@ -342,14 +411,11 @@ double count_file(const file_name &name, const count_order &order)
 SEXP count_file_blocks(const file_name &name, const count_order &order)
 {
     file_count count = {};
-    count.name = &name;
-    count.order = order;
     count.kept = PROTECT(Rf_allocVector(VECSXP, KEPT_SIZE));
-    run_count(&count);
+    run_count(&count, name, order);
     SEXP counts = VECTOR_ELT(count.kept, KEPT_COUNTS);
-    tally_end(&count.tally, INTEGER(counts));
-    if (count.tally.finished != static_cast<size_t>(XLENGTH(counts)))
-        counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(count.tally.finished)); // it shrank, or grew
+    if (count.blocks != static_cast<size_t>(XLENGTH(counts)))
+        counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(count.blocks)); // it shrank, or grew
     UNPROTECT(1);
     return counts;
 }

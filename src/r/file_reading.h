@@ -1,5 +1,6 @@
 // Counts of one file, read in chunks that stay in the cache while they are
-// counted, so memory does not grow with the file; gzip files are inflated
+// counted, so memory does not grow with the file; a large file on several
+// threads at once, each reading a part of its own. Gzip files are inflated
 // on the way when lines are counted.
 #ifndef VANTREL_FILE_READING_H
 #define VANTREL_FILE_READING_H
@@ -9,10 +10,9 @@
 
 #include <Rinternals.h>
 
+#include "files/file_part.h"
 #include "kernels/kernels.h"
 #include "r/file_names.h"
-
-enum class file_measure { nonzero, byte, lines };
 
 // What a call counts in each of its files, with the kernels it read once.
 struct count_order {

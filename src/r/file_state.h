@@ -1,7 +1,7 @@
-// One file's count in progress, shared by the loop that reads plain files
-// and the one that inflates gzip files. Plain data without a destructor: it
-// stays alive across R calls that may jump, and the cleanup of the
-// protected count releases what it holds.
+// One file's count in progress, shared by the loop that counts plain files
+// in parts and the one that inflates gzip files. Plain data without a
+// destructor: it stays alive across R calls that may jump, and the cleanup
+// of the protected count releases what it holds, workers first.
 #ifndef VANTREL_FILE_STATE_H
 #define VANTREL_FILE_STATE_H
 
@@ -9,42 +9,45 @@
 #include <cstdint>
 
 #include "dispatch/line_tally.h"
-#include "files/block_tally.h"
-#include "files/bound_kernel.h"
 #include "files/byte_file.h"
+#include "files/file_part.h"
 #include "files/gzip_stream.h"
 #include "files/interrupt_restart.h"
+#include "files/part_crew.h"
 #include "r/file_reading.h"
 
 struct file_count {
     const file_name *name;
     count_order order;
+    part_job job;
     byte_file file;
     interrupt_restart restart; // dropped while the count reads
-    double offset; // where the next read starts: bytes read or skipped as holes
-    double start;  // where the count starts: 0, or the range's first byte
-    double stop;   // where it stops: the range's end, else infinity (a file that grows is read on)
-    double length; // the bytes it expects to count: the range's, else the size at opening
+    uint64_t start;  // where the count starts: 0, or the range's first byte
+    uint64_t length; // the bytes it expects to count: the range's, else the size at opening
+    bool ranged;     // else a file that grows is read on
     bool skip_holes; // the option allows the holes the system reports to be skipped
-    bool holes; // ... and they are being skipped now
-    double data_end; // where the data last found ends, while holes are skipped
-    uint8_t *buffer; // the bytes counted
-    size_t buffer_bytes;
-    uint8_t *input; // a gzip file's bytes, before they are inflated into buffer
+    file_part *parts; // contiguous, in the file's order; the last is the caller's
+    unsigned part_total;
+    part_crew *crew;  // the workers counting the other parts
+    // A gzip file's compressed bytes, read from `offset` on, and the
+    // inflated ones counted.
+    uint64_t offset;
+    uint8_t *input;
     size_t input_bytes;
+    uint8_t *inflated;
+    size_t inflated_bytes;
     gzip_stream gzip;
-    block_tally<bound_kernel> tally; // blocks, or .count alone for a total
+    // The results.
     uint64_t total;
     line_tally lines;
+    size_t blocks;
     SEXP kept; // [0] the progress bar, [1] the block counts; protected by the caller
 };
 
-// Fills n bytes of buffer from the file, fewer only at its end, which sets
-// *ended. A read that a signal cut short lets R see an interrupt first.
-size_t fill_from_file(file_count *count, uint8_t *buffer, size_t n, bool *ended);
-
-// Counts the next n bytes of what the file holds.
-void count_piece(file_count *count, const uint8_t *data, size_t n);
+// Reads the next n bytes of the file from count->offset into buffer, fewer
+// only at its end, which sets *ended. A read that a signal cut short lets R
+// see an interrupt first.
+size_t read_input(file_count *count, uint8_t *buffer, size_t n, bool *ended);
 
 // Between two pieces: the interrupt check and the progress bar.
 void check_in(file_count *count);
@@ -52,8 +55,7 @@ void check_in(file_count *count);
 // A buffer for the count, freed by its cleanup; an R error if none.
 uint8_t *count_buffer(const file_count *count, size_t n);
 
-// Inflates and counts the rest of a gzip file, whose first `got` bytes are
-// in the buffer; `ended` says whether they are all of it.
-void inflate_and_count(file_count *count, size_t got, bool ended);
+// Inflates the gzip file and counts its lines into count->lines.
+void inflate_and_count(file_count *count);
 
 #endif

@@ -17,11 +17,13 @@ open_descriptors <- function() list.files("/proc/self/fd")
 has_proc_fd <- function() dir.exists("/proc/self/fd")
 
 # Runs `call` (R code, as text) in a fresh R under strace, which injects
-# `fault` into the reads of `path` alone. Returns what the child printed:
+# `fault` into the reads of `path` alone (positional reads, as the count
+# makes them). Returns what the child printed:
 # its next-to-last line is the count, formatted whole, the error's message
 # or "interrupted"; its last says whether it holds the descriptors it held
 # before the call. Its attribute "reads" is how many reads of `path` the
-# child began. Skips where strace cannot do that.
+# child began, and "failed_at" the offsets of the reads the fault failed.
+# Skips where strace cannot do that.
 run_under_strace <- function(path, fault, call) {
   skip_on_os(c("windows", "mac", "solaris"))
   skip_if(Sys.which("strace") == "", "no strace to make reads misbehave")
@@ -33,13 +35,15 @@ run_under_strace <- function(path, fault, call) {
     sep = "\n")
   withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
   trace <- withr::local_tempfile()
-  out <- system2("strace", c("-f", "-qq", "-o", trace, "-P", path, "-e", "trace=read",
-                             "-e", paste0("inject=read:", fault),
+  out <- system2("strace", c("-f", "-qq", "-o", trace, "-P", path, "-e", "trace=pread64",
+                             "-e", paste0("inject=pread64:", fault),
                              file.path(R.home("bin"), "Rscript"), "--vanilla", "-e", shQuote(code)),
                  stdout = TRUE, stderr = TRUE)
   skip_if(any(grepl("PTRACE|ptrace", out)), "strace cannot trace here")
   calls <- readLines(trace)
-  structure(out, reads = sum(grepl("read(", calls, fixed = TRUE) & !grepl("resumed>", calls, fixed = TRUE)))
+  failed <- regmatches(calls, regexec(", ([0-9]+)\\) += -1 [A-Z]+ .*INJECTED", calls))
+  structure(out, reads = sum(grepl("pread64(", calls, fixed = TRUE) & !grepl("resumed>", calls, fixed = TRUE)),
+            failed_at = as.numeric(vapply(Filter(length, failed), `[`, "", 2)))
 }
 
 # A file holding `bytes` (raw, or text written as it is), removed when the

@@ -117,7 +117,9 @@ test_that("a read that fails part-way is an error naming the path and the reason
   path <- local_byte_file(5 * 2^20)
   # The third read of the file fails with EIO.
   out <- run_under_strace(path, "error=EIO:when=3", sprintf("Vantrel::count_nonzero_file('%s')", path))
-  expect_match(out[length(out) - 1], "cannot read '.*' after 2097152 bytes: Input/output error", all = FALSE)
+  expect_length(attr(out, "failed_at"), 1)
+  expect_match(out[length(out) - 1], sprintf("cannot read '.*' after %.0f bytes: Input/output error",
+                                             attr(out, "failed_at")))
   expect_identical(out[length(out)], "TRUE")
 })
 

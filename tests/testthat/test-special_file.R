@@ -23,11 +23,17 @@ count_while_growing <- function(expr, path, times = 3, bytes = 3 * 2^20) {
 
 test_that("a file that grows while it is counted is read to its end, its bar kept full", {
   skip_if_not(exists("cli_with_ticks", envir = asNamespace("cli")), "this cli cannot make every update due")
-  path <- local_byte_file(4 * 2^20)
-  count <- count_while_growing(count_nonzero_file(path), path)
-  expect_identical(count, as.double(sum(read_bytes(path) != as.raw(0))))
-  blocks <- count_while_growing(count_nonzero_file_blocks(path, 4096), path)
-  expect_identical(blocks, count_nonzero_blocks(read_bytes(path), 4096))
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old))
+  # On one thread, and on two, where the last part reads on.
+  for (case in list(c(size = 4 * 2^20, threads = 1), c(size = 16 * 2^20 + 3, threads = 2))) {
+    simd_set_threads(case[["threads"]])
+    path <- local_byte_file(case[["size"]])
+    count <- count_while_growing(count_nonzero_file(path), path)
+    expect_identical(count, as.double(sum(read_bytes(path) != as.raw(0))), label = case[["threads"]])
+    blocks <- count_while_growing(count_nonzero_file_blocks(path, 4096), path)
+    expect_identical(blocks, count_nonzero_blocks(read_bytes(path), 4096), label = case[["threads"]])
+  }
 })
 
 # Waits until the process `pid` sleeps in the system, as a writer that

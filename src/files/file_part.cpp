@@ -1,0 +1,140 @@
+// A part's count moves forward one read or one hole at a time, so that the
+// thread counting it can look up between two steps: R's main thread for an
+// interrupt and the progress bar, a worker for the order to stop.
+#include "files/file_part.h"
+
+#include <cerrno>
+
+namespace {
+
+uint64_t smaller(uint64_t a, uint64_t b)
+{
+    return a < b ? a : b;
+}
+
+// How many more bytes the room for counts takes: those of the blocks it
+// still has, less what the unfinished block holds already.
+uint64_t bytes_with_room(const file_part &part)
+{
+    const block_tally<bound_kernel> &tally = part.tally;
+    if (tally.size == 0)
+        return UINT64_MAX;
+    const size_t free_counts = part.room - tally.finished;
+    return free_counts == 0 ? 0 : uint64_t{free_counts} * tally.size - tally.carried;
+}
+
+void count_bytes(file_part *part, const part_job &job, const uint8_t *data, size_t n)
+{
+    if (job.measure == file_measure::lines)
+        line_tally_add(&part->lines, *job.kernels, data, n);
+    else if (job.block > 0)
+        tally_chunk(&part->tally, data, n, part->counts);
+    else
+        part->total += part->tally.count(data, n);
+}
+
+// Counts n zero bytes that are not read, in pieces a 32-bit size holds.
+void count_zeros(file_part *part, const part_job &job, uint64_t n)
+{
+    const size_t each = job.measure == file_measure::byte && job.kernel.byte == 0 ? 1 : 0;
+    if (job.measure == file_measure::lines) {
+        line_tally_add_zeros(&part->lines, n);
+        return;
+    }
+    if (job.block == 0) {
+        part->total += n * each;
+        return;
+    }
+    constexpr uint64_t PIECE = uint64_t{1} << 30;
+    for (; n > 0; n -= smaller(n, PIECE))
+        tally_uniform(&part->tally, static_cast<size_t>(smaller(n, PIECE)), each, part->counts);
+}
+
+void advance(file_part *part, uint64_t n)
+{
+    part->offset += n;
+    part->done.store(part->offset - part->begin, std::memory_order_relaxed);
+}
+
+// Once the data found last is counted: asks where the next data begins and
+// counts the hole before it. A system that cannot tell has every byte read.
+part_step skip_hole(file_part *part, const byte_file &file, const part_job &job)
+{
+    const uint64_t at = part->offset;
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    int reason = 0;
+    const data_outcome outcome = find_data(&file, at, &begin, &end, &reason);
+    if (outcome == data_outcome::failed) {
+        part->failure = {reason, true, at};
+        return part_step::failed;
+    }
+    if (outcome == data_outcome::unsupported) {
+        part->holes = false;
+        return part_step::more;
+    }
+    const uint64_t hole_end = smaller(begin, part->end);
+    if (hole_end > at) {
+        const uint64_t fits = bytes_with_room(*part);
+        if (fits == 0)
+            return part_step::no_room;
+        advance(part, smaller(hole_end - at, fits));
+        count_zeros(part, job, part->offset - at);
+        // Short of room, the rest of the hole is found again next time.
+        if (part->offset < hole_end)
+            return part_step::more;
+    }
+    if (part->offset >= part->end)
+        return part_step::finished;
+    // No data after the hole: the file ends there, or ended before it.
+    part->data_end = end > at ? end : at;
+    if (part->data_end <= part->offset) {
+        part->ended = true;
+        return part_step::finished;
+    }
+    return part_step::more;
+}
+
+} // namespace
+
+void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end)
+{
+    part->begin = begin;
+    part->end = end;
+    part->offset = begin;
+    part->data_end = begin;
+    part->ended = false;
+    part->tally = {job.kernel, job.block, 0, 0, 0};
+    part->total = 0;
+    part->lines = {};
+    part->failure = {};
+    part->done.store(0, std::memory_order_relaxed);
+}
+
+part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job)
+{
+    if (part->offset >= part->end)
+        return part_step::finished;
+    if (part->holes && part->offset >= part->data_end)
+        return skip_hole(part, file, job);
+    const uint64_t limit = part->holes ? smaller(part->end, part->data_end) : part->end;
+    const uint64_t fits = bytes_with_room(*part);
+    if (fits == 0)
+        return part_step::no_room;
+    const size_t n = static_cast<size_t>(smaller(smaller(limit - part->offset, part->buffer_bytes), fits));
+    int reason = 0;
+    const long long got = read_byte_file(&file, part->buffer, n, part->offset, &reason);
+    if (got < 0 && reason == EINTR)
+        return part_step::more;
+    if (got < 0) {
+        part->failure = {reason, false, part->offset};
+        return part_step::failed;
+    }
+    if (got == 0) {
+        part->ended = true;
+        return part_step::finished;
+    }
+    count_bytes(part, job, part->buffer, static_cast<size_t>(got));
+    advance(part, static_cast<uint64_t>(got));
+    return part->offset >= part->end ? part_step::finished : part_step::more;
+}

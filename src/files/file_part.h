@@ -1,0 +1,68 @@
+// One contiguous part of a file, read by positional reads into a buffer of
+// its own and counted chunk by chunk, so that several threads can count the
+// parts of one file at once, each knowing nothing of R or of the others.
+// Holes the system reports are counted without being read.
+#ifndef VANTREL_FILE_PART_H
+#define VANTREL_FILE_PART_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "dispatch/line_tally.h"
+#include "files/block_tally.h"
+#include "files/bound_kernel.h"
+#include "files/byte_file.h"
+
+enum class file_measure { nonzero, byte, lines };
+
+// What every part of one count counts.
+struct part_job {
+    file_measure measure;
+    bound_kernel kernel;       // for nonzero and byte
+    const kernel_set *kernels; // for lines
+    size_t block;              // the block size of a block map, else 0
+};
+
+// Why a part stopped short: the system's error number, what it was doing,
+// and at which byte of the file.
+struct part_failure {
+    int error;
+    bool finding_data; // asking where data begins, rather than reading
+    uint64_t offset;
+};
+
+struct file_part {
+    uint64_t begin;
+    uint64_t end;    // past the last byte to count; UINT64_MAX reads to the file's end
+    uint64_t offset; // where the next read starts: bytes before it are counted
+    bool holes;      // holes are skipped: the file may have some and the option allows
+    uint64_t data_end; // where the data found last ends, while holes are skipped
+    bool ended;        // the file ended at `offset`, before `end`
+    uint8_t *buffer;
+    size_t buffer_bytes;
+    block_tally<bound_kernel> tally; // .count alone for a total
+    int *counts;       // a block map's counts, from this part's first block
+    size_t room;       // how many counts fit there
+    uint64_t total;
+    line_tally lines;
+    part_failure failure;
+    // The bytes behind `offset`, for another thread's progress bar.
+    std::atomic<uint64_t> done;
+};
+
+// Sets up a part of [begin, end) before its first chunk; the buffer, the
+// counts and the holes are the caller's to set.
+void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end);
+
+enum class part_step {
+    more,     // a chunk was counted, or a signal cut a read short: call again
+    finished, // the part is counted, to `end` or to the file's end
+    no_room,  // a block map needs more room for counts: give it and call again
+    failed,   // see part->failure
+};
+
+// Counts the next chunk of the part, or the next hole.
+part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job);
+
+#endif
