@@ -217,18 +217,20 @@ $(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
 sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan and UBSan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
 
-# The dispatch core, the counting paths and the kernels under
-# ThreadSanitizer, in the tests that count from several threads while the
-# main thread switches backends, race first counts, and read the names while
-# a worker makes the first selection. The R routines stay out: they run on
-# R's main thread only.
-TSAN_SRCS := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS))
+# The dispatch core, the counting paths, the kernels and the file parts
+# under ThreadSanitizer, in the tests that count from several threads while
+# the main thread switches backends, race first counts, read the names
+# while a worker makes the first selection, and read one file's parts on a
+# crew of threads. The R routines stay out: they run on R's main thread only.
+TSAN_SRCS  := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS)) \
+              src/files/byte_file.cpp src/files/file_part.cpp src/files/part_crew.cpp
+TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp
 
-$(BUILD)/tsan_test: tests/native/concurrency_test.cpp tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
+$(BUILD)/tsan_test: $(TSAN_TESTS) tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
 	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
-	  tests/native/concurrency_test.cpp $(TSAN_SRCS) $(GTEST_LIBS)
+	  $(TSAN_TESTS) $(TSAN_SRCS) $(GTEST_LIBS)
 
-tsan-check: $(BUILD)/tsan_test ## threads count while backends switch, and race the first selection, under TSan
+tsan-check: $(BUILD)/tsan_test ## threads count while backends switch, race the first selection, and read one file, under TSan
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(BUILD)/tsan_test --gtest_brief=1
 
 # --- fuzzing --------------------------------------------------------------------

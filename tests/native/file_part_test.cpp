@@ -1,0 +1,161 @@
+// The parts of a file counted by a crew of threads add up to what one part
+// over the whole file counts, for totals, lines and block maps, also when
+// no thread can be started. Built once more under ThreadSanitizer by
+// `make tsan-check`, where the workers and the caller share a descriptor.
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "dispatch/dispatch.h"
+#include "files/file_part.h"
+#include "files/part_crew.h"
+#include "child_check.h"
+
+namespace {
+
+// A file of n bytes with zeros, line ends and CRLF astride every 4 KiB
+// edge, removed with the fixture.
+class part_file : public testing::Test {
+protected:
+    void write(size_t n)
+    {
+        std::mt19937 random(7);
+        const uint8_t alphabet[] = {0, 0, '\n', '\r', 'A', 200};
+        bytes.resize(n);
+        for (size_t i = 0; i < n; i++)
+            bytes[i] = (i + 1) % 4096 == 0 ? '\r' : i % 4096 == 0 && i > 0 ? '\n' : alphabet[random() % 6];
+        char name[] = "/tmp/vantrel-part-XXXXXX";
+        const int descriptor = mkstemp(name);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::write(descriptor, bytes.data(), n), static_cast<ssize_t>(n));
+        close(descriptor);
+        path = name;
+        int error = 0;
+        ASSERT_EQ(open_byte_file(path.c_str(), &file, &error), open_outcome::opened);
+    }
+    void TearDown() override
+    {
+        close_byte_file(&file);
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    std::vector<uint8_t> bytes;
+    std::string path;
+    byte_file file = {-1, 0, false};
+};
+
+struct counted {
+    uint64_t total;
+    uint64_t lines;
+    std::vector<int> blocks;
+    bool operator==(const counted &other) const
+    {
+        return total == other.total && lines == other.lines && blocks == other.blocks;
+    }
+};
+
+// Counts the file in `parts` parts cut on multiples of `unit`: a crew takes
+// all but the last, the caller the last and any a thread was not started
+// for. *started says how many threads were.
+counted count_in_parts(const byte_file &file, const part_job &job, unsigned parts, uint64_t unit,
+                       unsigned *started)
+{
+    const uint64_t units = file.size / unit + (file.size % unit != 0);
+    std::vector<file_part> each(parts);
+    std::vector<std::vector<uint8_t>> buffers(parts, std::vector<uint8_t>(64 << 10));
+    std::vector<int> blocks(job.block > 0 ? block_count(file.size, job.block) : 0, -1);
+    for (unsigned i = 0; i < parts; i++) {
+        const uint64_t begin = std::min(units * i / parts * unit, file.size);
+        const uint64_t end = std::min(units * (i + 1) / parts * unit, file.size);
+        start_part(&each[i], job, begin, end);
+        each[i].buffer = buffers[i].data();
+        each[i].buffer_bytes = buffers[i].size();
+        if (job.block > 0) {
+            each[i].counts = blocks.data() + begin / job.block;
+            each[i].room = block_count(end - begin, job.block);
+        }
+    }
+    part_crew *crew = start_crew(each.data(), parts - 1, &file, &job, started);
+    const auto count_here = [&](file_part *part) {
+        while (count_part_chunk(part, file, job) == part_step::more) {
+        }
+    };
+    count_here(&each[parts - 1]);
+    for (unsigned i = *started; i + 1 < parts; i++)
+        count_here(&each[i]);
+    while (crew != nullptr && !crew_settled(crew, 10)) {
+    }
+    stop_crew(crew);
+    counted result = {0, 0, blocks};
+    line_tally lines = {};
+    for (file_part &part : each) {
+        EXPECT_EQ(part.failure.error, 0);
+        EXPECT_EQ(part.offset, part.end);
+        result.total += part.total;
+        lines = joined_lines(lines, part.lines);
+        if (job.block > 0)
+            tally_end(&part.tally, part.counts);
+    }
+    result.lines = line_tally_lines(lines);
+    result.blocks = blocks;
+    return result;
+}
+
+std::vector<part_job> jobs()
+{
+    const kernel_set &kernels = installed_kernels();
+    return {
+        {file_measure::nonzero, nonzero_kernel(kernels), &kernels, 0},
+        {file_measure::byte, byte_kernel_for(kernels, '\n'), &kernels, 0},
+        {file_measure::lines, nonzero_kernel(kernels), &kernels, 0},
+        {file_measure::nonzero, nonzero_kernel(kernels), &kernels, 4096},
+        {file_measure::byte, byte_kernel_for(kernels, 0), &kernels, 1000},
+    };
+}
+
+TEST_F(part_file, parts_on_threads_count_as_one_part)
+{
+    write((3 << 20) + 4097);
+    for (const part_job &job : jobs()) {
+        const uint64_t unit = job.block > 0 ? job.block : 4096;
+        unsigned started = 0;
+        const counted whole = count_in_parts(file, job, 1, unit, &started);
+        for (unsigned parts : {2u, 3u, 7u}) {
+            EXPECT_TRUE(count_in_parts(file, job, parts, unit, &started) == whole)
+                << parts << " parts, block " << job.block;
+            EXPECT_EQ(started, parts - 1);
+        }
+    }
+}
+
+// Without room for another process, no thread starts: the caller counts
+// every part itself. Root is not held to the limit, so the child first
+// becomes nobody.
+TEST_F(part_file, parts_no_thread_can_start_for_are_counted_by_the_caller)
+{
+    write((1 << 20) + 11);
+    const part_job job = jobs()[3];
+    unsigned started = 0;
+    const counted whole = count_in_parts(file, job, 1, 4096, &started);
+    EXPECT_IN_CHILD_FINDS_NOTHING(([&]() -> std::string {
+        if (getuid() == 0 && setuid(65534) != 0)
+            return "cannot become nobody";
+        const rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0)
+            return "cannot limit the processes";
+        unsigned child_started = 99;
+        const counted parted = count_in_parts(file, job, 4, 4096, &child_started);
+        if (child_started != 0)
+            return "a thread started beyond the limit";
+        return parted == whole ? "" : "the caller's count differs";
+    }()));
+}
+
+} // namespace
