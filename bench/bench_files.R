@@ -1,13 +1,16 @@
 # Counting files that the page cache holds, each way against what a user
 # would otherwise run, interleaved round by round so that all of them see
 # the same state of the host:
-# - the non-zero bytes of a 1 GiB file: count_nonzero_file() against
-#   `cat FILE > /dev/null` (a plain read) and against the obvious R loop
-#   (readBin in 1 MiB chunks plus count_nonzero());
+# - the non-zero bytes of a 1 GiB file: count_nonzero_file() on the
+#   default threads and on one, against `cat FILE > /dev/null` (a plain
+#   read) and against the obvious R loop (readBin in 1 MiB chunks plus
+#   count_nonzero());
 # - the lines of a 1 GiB text file: count_lines_file() against `wc -l`, and
 #   length(readLines()) on its first 64 MiB, scaled to 1 GiB;
 # - the lines of a gzip file (256 MiB of that text, `gzip -1`):
 #   count_lines_file() against `gzip -dc FILE | wc -l`.
+# - two threads against one on files of 8 to 64 MiB: where reading in
+#   parts starts to pay.
 # Shell commands are timed by the shell around them alone. Times are
 # medians, with the fastest and slowest round beside them.
 # Usage: Rscript bench/bench_files.R [FOLDER]; the files are made in FOLDER
@@ -88,6 +91,15 @@ seconds <- function(expr) {
   as.double(Sys.time() - start, units = "secs")
 }
 
+default_threads <- simd_threads()
+
+# The seconds of `expr` counted on `threads` threads.
+seconds_on <- function(threads, expr) {
+  old <- simd_set_threads(threads)
+  on.exit(simd_set_threads(old))
+  seconds(expr)
+}
+
 # The shell's clock around a command, less what the clock itself costs (the
 # same around the builtin `true`): the command's own time, start-up included.
 shell_seconds <- function(command) {
@@ -126,10 +138,13 @@ stopifnot(count_nonzero_file(paths$bytes) == r_loop(paths$bytes),
 ways <- list(
   cat = list(size, function() shell_seconds(sprintf("cat %s > /dev/null", quoted$bytes))),
   nonzero = list(size, function() seconds(count_nonzero_file(paths$bytes))),
+  nonzero_one = list(size, function() seconds_on(1, count_nonzero_file(paths$bytes))),
   blocks = list(size, function() seconds(count_nonzero_file_blocks(paths$bytes, 4096))),
+  blocks_one = list(size, function() seconds_on(1, count_nonzero_file_blocks(paths$bytes, 4096))),
   loop = list(size, function() seconds(r_loop(paths$bytes)), slow = TRUE),
   wc = list(file_bytes[["text"]], function() shell_seconds(sprintf("wc -l %s > /dev/null", quoted$text))),
   lines = list(file_bytes[["text"]], function() seconds(count_lines_file(paths$text))),
+  lines_one = list(file_bytes[["text"]], function() seconds_on(1, count_lines_file(paths$text))),
   readlines = list(file_bytes[["readlines"]], function() seconds(length(readLines(paths$readlines))), slow = TRUE),
   gzip_wc = list(inflated, function() shell_seconds(sprintf("gzip -dc %s | wc -l > /dev/null", quoted$gzip)),
                  slow = TRUE),
@@ -149,29 +164,50 @@ row <- function(label, name) {
   t <- per_gib(name)
   sprintf("  %-44s %7.3f s  [%.3f-%.3f]  %6.2f GB/s", label, median(t), min(t), max(t), 2^30 / median(t) / 1e9)
 }
-cat(sprintf("Files in the page cache, backend %s; seconds per GiB, median [fastest-slowest] of %d rounds",
-            simd_backend(), rounds), sprintf("(%d for the R loop, readLines and gzip)\n", slow_rounds))
+cat(sprintf("Files in the page cache, backend %s, %d threads by default; seconds per GiB, median [fastest-slowest] of %d rounds",
+            simd_backend(), default_threads, rounds), sprintf("(%d for the R loop, readLines and gzip)\n", slow_rounds))
 writeLines(c(
   "non-zero bytes of 1 GiB (half-zero random bytes):",
   row("cat FILE > /dev/null", "cat"),
   row("count_nonzero_file()", "nonzero"),
+  row("count_nonzero_file(), one thread", "nonzero_one"),
   row("count_nonzero_file_blocks(size = 4096)", "blocks"),
+  row("count_nonzero_file_blocks(size = 4096), one thread", "blocks_one"),
   row("readBin 1 MiB chunks + count_nonzero()", "loop"),
   "lines of 1 GiB of text (CSV-like lines of about 60 bytes, LF):",
   row("wc -l FILE", "wc"),
   row("count_lines_file()", "lines"),
+  row("count_lines_file(), one thread", "lines_one"),
   row("length(readLines()) of 64 MiB, scaled", "readlines"),
   sprintf("lines of a gzip file (gzip -1; %.0f MiB inflated from %.0f MiB), per inflated GiB:",
           inflated / 2^20, file.size(paths$gzip) / 2^20),
   row("gzip -dc FILE | wc -l", "gzip_wc"),
   row("count_lines_file()", "gzip_lines")))
 ratio <- function(slow, fast) median(per_gib(slow)) / median(per_gib(fast))
-cat(sprintf("count_nonzero_file(): %.2f of cat's speed, %.1fx the R loop\n", 1 / ratio("nonzero", "cat"),
+cat(sprintf("count_nonzero_file(): %.2f of cat's speed [%.2f-%.2f by round], one thread %.2f [%.2f-%.2f], %.1fx the R loop\n",
+            1 / ratio("nonzero", "cat"), min(times$cat / times$nonzero), max(times$cat / times$nonzero),
+            1 / ratio("nonzero_one", "cat"), min(times$cat / times$nonzero_one), max(times$cat / times$nonzero_one),
             ratio("loop", "nonzero")))
 cat(sprintf("count_lines_file(): %.1fx wc -l, %.0fx readLines(); on gzip %.1fx gzip -dc | wc -l\n",
             ratio("wc", "lines"), ratio("readlines", "lines"), ratio("gzip_wc", "gzip_lines")))
 cat(sprintf("peak resident memory of a fresh R rose by %.1f MiB over both counts of the file\n",
             peak_rise_mib(paths$bytes)))
+
+# Two threads against one on the first 8 to 64 MiB of the 1 GiB file,
+# round by round: the speed-up's median and range.
+threshold_bench <- function(sizes = c(8, 16, 32, 64) * 2^20, rounds = 7) {
+  cat("two threads against one on smaller files (speed-up, median [lowest-highest] of", rounds, "rounds):\n")
+  for (bytes in sizes) {
+    path <- file.path(folder, sprintf("bench-%dMiB.bin", bytes / 2^20))
+    if (!file.exists(path))
+      system2("head", c("-c", format(bytes, scientific = FALSE), shQuote(paths$bytes)), stdout = path)
+    repeats <- 2^30 / bytes / 4
+    timed <- function(threads) seconds_on(threads, for (i in seq_len(repeats)) count_nonzero_file(path))
+    gain <- replicate(rounds, timed(1) / timed(2))
+    cat(sprintf("  %3.0f MiB: %.2fx [%.2f-%.2f]\n", bytes / 2^20, median(gain), min(gain), max(gain)))
+  }
+}
+threshold_bench()
 
 # A 64 GiB sparse file made by truncate with 3 MiB of data written at three
 # offsets (one random 1 MiB piece each): its holes are not read, so its

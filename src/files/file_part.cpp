@@ -138,3 +138,11 @@ part_step count_part_chunk(file_part *part, const byte_file &file, const part_jo
     advance(part, static_cast<uint64_t>(got));
     return part->offset >= part->end ? part_step::finished : part_step::more;
 }
+
+bool count_part_to_end(file_part *part, const byte_file &file, const part_job &job, const std::atomic<bool> &stop)
+{
+    part_step step = part_step::more;
+    while (step == part_step::more && !stop.load(std::memory_order_relaxed))
+        step = count_part_chunk(part, file, job);
+    return step != part_step::failed;
+}

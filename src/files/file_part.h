@@ -65,4 +65,8 @@ enum class part_step {
 // Counts the next chunk of the part, or the next hole.
 part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job);
 
+// Counts the part to its end on a worker, looking at `stop` between chunks;
+// false when it failed. A worker's room for counts is the part's own.
+bool count_part_to_end(file_part *part, const byte_file &file, const part_job &job, const std::atomic<bool> &stop);
+
 #endif

@@ -27,16 +27,6 @@ const file_name *names_for(SEXP path, SEXP from, SEXP to, R_xlen_t *n)
     return checked_file_names(path, ranged, n);
 }
 
-// The count of each file, in the order of the names.
-SEXP count_each(const file_name *names, R_xlen_t n, const count_order &order)
-{
-    SEXP counts = PROTECT(Rf_allocVector(REALSXP, n));
-    for (R_xlen_t i = 0; i < n; i++)
-        REAL(counts)[i] = count_file(names[i], order);
-    UNPROTECT(1);
-    return counts;
-}
-
 } // namespace
 
 extern "C" {
@@ -45,7 +35,7 @@ SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_each(names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to});
+    return count_files(names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to});
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
@@ -61,7 +51,7 @@ SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
-    return count_each(names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to});
+    return count_files(names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to});
 }
 
 SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
@@ -77,7 +67,7 @@ SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_each(names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to});
+    return count_files(names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to});
 }
 
 } // extern "C"

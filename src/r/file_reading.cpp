@@ -19,12 +19,6 @@
 
 namespace {
 
-// Reads of this size are counted from the cache they were just copied into:
-// on a 2-core Zen 5 VM (1 MiB of L2 a core) one thread read and counted a
-// cached GiB in 0.068 to 0.071 s with reads of 128 to 512 KiB, 0.085 s
-// with 1 or 2 MiB (cat: 0.074 s). The middle of the fast ones leaves room
-// on cores with a smaller L2.
-constexpr size_t CHUNK_BYTES = size_t{256} << 10;
 // Smaller files get a buffer of their own size, but not less than this.
 constexpr size_t LEAST_BUFFER_BYTES = size_t{64} << 10;
 // How long the caller waits for the workers between two looks at the
@@ -72,13 +66,6 @@ void start_progress(file_count *count)
     SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->length), config));
     UNPROTECT(2);
     cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
-}
-
-// Options that are not FALSE leave holes to be skipped.
-bool holes_wanted()
-{
-    SEXP option = Rf_GetOption1(Rf_install("vantrel.skip_holes"));
-    return !(TYPEOF(option) == LGLSXP && XLENGTH(option) == 1 && LOGICAL(option)[0] == FALSE);
 }
 
 // The range of the order, checked against the file's size; the whole file
@@ -190,6 +177,13 @@ void make_room(file_count *count, file_part *part)
     part->room = grown - first;
 }
 
+// A worker's work: the part of its number.
+bool count_worker_part(void *context, unsigned worker, const std::atomic<bool> &stop)
+{
+    file_count *count = static_cast<file_count *>(context);
+    return count_part_to_end(&count->parts[worker], count->file, count->job, stop);
+}
+
 bool workers_failed(const file_count *count)
 {
     return count->crew != nullptr && crew_failed(count->crew);
@@ -262,7 +256,7 @@ void count_parts(file_count *count)
     const unsigned workers = count->part_total - 1;
     unsigned started = 0;
     if (workers > 0)
-        count->crew = start_crew(count->parts, workers, &count->file, &count->job, &started);
+        count->crew = start_crew(workers, count_worker_part, count, &started);
     file_part *last = &count->parts[workers];
     count_own_part(count, last);
     for (unsigned i = started; i < workers && !workers_failed(count); i++)
@@ -316,13 +310,6 @@ void release(void *data, Rboolean jump)
         cli_progress_done(VECTOR_ELT(count->kept, KEPT_BAR));
 }
 
-part_job job_of(const count_order &order)
-{
-    const bound_kernel kernel =
-        order.measure == file_measure::byte ? byte_kernel_for(*order.kernels, order.byte) : nonzero_kernel(*order.kernels);
-    return {order.measure, kernel, order.kernels, order.block};
-}
-
 // Counts the file named `name` as `order` says into *count, whose kept
 // list the caller protects.
 void run_count(file_count *count, const file_name &name, const count_order &order)
@@ -351,6 +338,19 @@ double bytes_done(const file_count *count)
 }
 
 } // namespace
+
+bool holes_wanted()
+{
+    SEXP option = Rf_GetOption1(Rf_install("vantrel.skip_holes"));
+    return !(TYPEOF(option) == LGLSXP && XLENGTH(option) == 1 && LOGICAL(option)[0] == FALSE);
+}
+
+part_job job_of(const count_order &order)
+{
+    const bound_kernel kernel =
+        order.measure == file_measure::byte ? byte_kernel_for(*order.kernels, order.byte) : nonzero_kernel(*order.kernels);
+    return {order.measure, kernel, order.kernels, order.block};
+}
 
 size_t read_input(file_count *count, uint8_t *buffer, size_t n, bool *ended)
 {

@@ -26,6 +26,10 @@ struct count_order {
     SEXP to;
 };
 
+// The count of each of n files, in their order. Small plain files are
+// spread over the threads, one file per thread at a time.
+SEXP count_files(const file_name *names, R_xlen_t n, const count_order &order);
+
 // The count of the whole file.
 double count_file(const file_name &name, const count_order &order);
 

@@ -13,9 +13,15 @@
 #include "files/file_part.h"
 #include "files/gzip_stream.h"
 #include "files/interrupt_restart.h"
-#include "files/part_crew.h"
+#include "files/worker_crew.h"
 #include "r/file_reading.h"
 
+// Reads of this size are counted from the cache they were just copied into:
+// on a 2-core Zen 5 VM (1 MiB of L2 a core) one thread read and counted a
+// cached GiB in 0.068 to 0.071 s with reads of 128 to 512 KiB, 0.085 s
+// with 1 or 2 MiB (cat: 0.074 s). The middle of the fast ones leaves room
+// on cores with a smaller L2.
+constexpr size_t CHUNK_BYTES = size_t{256} << 10;
 struct file_count {
     const file_name *name;
     count_order order;
@@ -28,7 +34,7 @@ struct file_count {
     bool skip_holes; // the option allows the holes the system reports to be skipped
     file_part *parts; // contiguous, in the file's order; the last is the caller's
     unsigned part_total;
-    part_crew *crew;  // the workers counting the other parts
+    worker_crew *crew; // the workers counting the other parts
     // A gzip file's compressed bytes, read from `offset` on, and the
     // inflated ones counted.
     uint64_t offset;
@@ -43,6 +49,13 @@ struct file_count {
     size_t blocks;
     SEXP kept; // [0] the progress bar, [1] the block counts; protected by the caller
 };
+
+// Whether option vantrel.skip_holes lets holes the system reports be
+// skipped: any value but FALSE does.
+bool holes_wanted();
+
+// What each part of a file counts for the order.
+part_job job_of(const count_order &order);
 
 // Reads the next n bytes of the file from count->offset into buffer, fewer
 // only at its end, which sets *ended. A read that a signal cut short lets R

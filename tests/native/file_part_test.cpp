@@ -15,7 +15,7 @@
 
 #include "dispatch/dispatch.h"
 #include "files/file_part.h"
-#include "files/part_crew.h"
+#include "files/worker_crew.h"
 #include "child_check.h"
 
 namespace {
@@ -61,6 +61,18 @@ struct counted {
     }
 };
 
+struct crew_parts {
+    file_part *parts;
+    const byte_file *file;
+    const part_job *job;
+};
+
+bool count_crew_part(void *context, unsigned worker, const std::atomic<bool> &stop)
+{
+    const crew_parts *of = static_cast<const crew_parts *>(context);
+    return count_part_to_end(&of->parts[worker], *of->file, *of->job, stop);
+}
+
 // Counts the file in `parts` parts cut on multiples of `unit`: a crew takes
 // all but the last, the caller the last and any a thread was not started
 // for. *started says how many threads were.
@@ -82,14 +94,12 @@ counted count_in_parts(const byte_file &file, const part_job &job, unsigned part
             each[i].room = block_count(end - begin, job.block);
         }
     }
-    part_crew *crew = start_crew(each.data(), parts - 1, &file, &job, started);
-    const auto count_here = [&](file_part *part) {
-        while (count_part_chunk(part, file, job) == part_step::more) {
-        }
-    };
-    count_here(&each[parts - 1]);
+    crew_parts context = {each.data(), &file, &job};
+    worker_crew *crew = start_crew(parts - 1, count_crew_part, &context, started);
+    const std::atomic<bool> go{false};
+    count_part_to_end(&each[parts - 1], file, job, go);
     for (unsigned i = *started; i + 1 < parts; i++)
-        count_here(&each[i]);
+        count_part_to_end(&each[i], file, job, go);
     while (crew != nullptr && !crew_settled(crew, 10)) {
     }
     stop_crew(crew);

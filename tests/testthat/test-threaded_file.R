@@ -108,3 +108,25 @@ test_that("an interrupt stops a threaded count and leaves no descriptor and no t
   out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
   expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"))
 })
+
+test_that("many files are spread over the threads and their counts keep the order of the paths", {
+  here <- environment()
+  small <- lapply(sample(c(0:3, 4095:4097, 70000), 60, replace = TRUE), local_byte_file, env = here)
+  large <- local_file_of(text_across_edges(17 * MiB), fileext = ".bin")
+  gzip <- local_file_of(gzip_bytes(strrep("a line\r\n", 5000)), fileext = ".gz")
+  paths <- unlist(c(small[1:30], large, gzip, small[31:60], large))
+  one_each <- function(f) vapply(paths, f, 0, USE.NAMES = FALSE)
+  expected <- list(nonzero = one_each(count_nonzero_file), zeros = one_each(function(p) count_byte_file(p, 0)),
+                   lines = one_each(count_lines_file))
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old))
+  for (threads in c(1, 2, 5)) {
+    simd_set_threads(threads)
+    counts <- list(nonzero = count_nonzero_file(paths), zeros = count_byte_file(paths, 0),
+                   lines = count_lines_file(paths))
+    expect_identical(counts, expected, label = paste(threads, "threads"))
+    # The first path that fails is the one named, as on one thread.
+    expect_error(count_nonzero_file(c(paths[1:40], file.path(tempdir(), "missing"), tempdir(), paths)),
+                 "cannot open '.*missing': No such file or directory")
+  }
+})

@@ -1,6 +1,6 @@
 // Threads start with every signal blocked, so that Ctrl-C reaches R's main
 // thread and no worker's read is cut short by a signal meant for R.
-#include "files/part_crew.h"
+#include "files/worker_crew.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +15,7 @@
 
 #include "dispatch/parts.h"
 
-struct part_crew {
+struct worker_crew {
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
     std::mutex mutex;
@@ -27,12 +27,9 @@ struct part_crew {
 
 namespace {
 
-void count_to_end(part_crew *crew, file_part *part, const byte_file *file, const part_job *job)
+void run_worker(worker_crew *crew, crew_work work, void *context, unsigned worker)
 {
-    part_step step = part_step::more;
-    while (step == part_step::more && !crew->stop.load(std::memory_order_relaxed))
-        step = count_part_chunk(part, *file, *job);
-    if (step == part_step::failed)
+    if (!work(context, worker, crew->stop))
         crew->failed.store(true);
     std::lock_guard<std::mutex> lock(crew->mutex);
     crew->running--;
@@ -40,7 +37,7 @@ void count_to_end(part_crew *crew, file_part *part, const byte_file *file, const
 }
 
 // Blocks every signal in the calling thread while it lives, so that the
-// threads it starts inherit the mask.
+// threads it starts inherit the mask. Windows has no such signals.
 struct signals_blocked {
 #ifndef _WIN32
     sigset_t saved;
@@ -51,15 +48,17 @@ struct signals_blocked {
         pthread_sigmask(SIG_SETMASK, &all, &saved);
     }
     ~signals_blocked() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+#else
+    signals_blocked() {}
 #endif
 };
 
 } // namespace
 
-part_crew *start_crew(file_part *parts, unsigned n, const byte_file *file, const part_job *job, unsigned *started)
+worker_crew *start_crew(unsigned n, crew_work work, void *context, unsigned *started)
 {
     *started = 0;
-    part_crew *crew = new (std::nothrow) part_crew;
+    worker_crew *crew = new (std::nothrow) worker_crew;
     if (crew == nullptr)
         return nullptr;
     const signals_blocked blocked;
@@ -69,7 +68,7 @@ part_crew *start_crew(file_part *parts, unsigned n, const byte_file *file, const
             crew->running++;
         }
         try {
-            crew->threads[i] = std::thread(count_to_end, crew, &parts[i], file, job);
+            crew->threads[i] = std::thread(run_worker, crew, work, context, i);
         } catch (const std::system_error &) {
             std::lock_guard<std::mutex> lock(crew->mutex);
             crew->running--;
@@ -85,19 +84,19 @@ part_crew *start_crew(file_part *parts, unsigned n, const byte_file *file, const
     return crew;
 }
 
-bool crew_settled(part_crew *crew, unsigned milliseconds)
+bool crew_settled(worker_crew *crew, unsigned milliseconds)
 {
     std::unique_lock<std::mutex> lock(crew->mutex);
     return crew->settled.wait_for(lock, std::chrono::milliseconds(milliseconds),
                                   [crew] { return crew->running == 0 || crew->failed.load(); });
 }
 
-bool crew_failed(const part_crew *crew)
+bool crew_failed(const worker_crew *crew)
 {
     return crew->failed.load();
 }
 
-void stop_crew(part_crew *crew)
+void stop_crew(worker_crew *crew)
 {
     if (crew == nullptr)
         return;
