@@ -1,6 +1,6 @@
 #' Count the bytes of files equal to a given value
 #'
-#' Reads each file in chunks of 1 MiB, as [count_nonzero_file()] does, and
+#' Reads each file in chunks of 256 KiB, as [count_nonzero_file()] does, and
 #' counts the bytes equal to `byte`: how many times a delimiter or a marker
 #' occurs in a file larger than the memory. `count_byte_file(path, "\n")` is
 #' the number `wc -l` prints; [count_lines_file()] counts lines as

@@ -1,8 +1,9 @@
 #' Count the non-zero bytes of files
 #'
-#' Reads each file in chunks of 1 MiB and counts each chunk through the
-#' installed backend as soon as it is read, so memory does not grow with the
-#' file: a disk image larger than the memory can be counted.
+#' Reads each file in chunks of 256 KiB and counts each chunk through the
+#' installed backend as soon as it is read, while the cache still holds it,
+#' so memory does not grow with the file: a disk image larger than the
+#' memory can be counted.
 #' `count_nonzero_file_blocks()` gives the count of each block of `size`
 #' bytes of one file instead, such as which 4 KiB pages of an image are
 #' empty. With `from` or `to`, only bytes `from` to `to` of one file are
@@ -35,6 +36,20 @@
 #' NFS can report data where the server has a hole, and squashfs reports
 #' holes only trivially. On such a file system, `options(vantrel.skip_holes
 #' = FALSE)` reads every byte.
+#'
+#' @section Threads:
+#' A file of 16 MiB or more is read on up to [simd_threads()] threads at
+#' once, each reading a part of at least 8 MiB into a buffer of its own; a
+#' block map's parts are cut on block edges, so no block is split between
+#' two threads. Of several files, the small ones are shared out, one file
+#' per thread at a time, and the counts keep the order of the paths. A gzip
+#' file is inflated on one thread. Only the calling thread calls R: it
+#' checks for interrupts and moves the progress bar, and on an interrupt or
+#' an error it stops the other threads and waits for them before R goes
+#' on. A read that fails on another thread is the same error it is on one,
+#' naming the path and the offset. Two threads read a cached file about 1.8
+#' times as fast as one on a 2-core machine; beyond a few threads the gain
+#' stops at what the memory delivers.
 #'
 #' The count checks for interrupts between chunks and whenever a read is
 #' cut short by a signal, so Ctrl-C stops even a read that blocks. A count

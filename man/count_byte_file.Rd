@@ -38,7 +38,7 @@ each block of \code{size} bytes, in order. The last block may be shorter
 than \code{size}; an empty file gives \code{integer(0)}.
 }
 \description{
-Reads each file in chunks of 1 MiB, as \code{\link[=count_nonzero_file]{count_nonzero_file()}} does, and
+Reads each file in chunks of 256 KiB, as \code{\link[=count_nonzero_file]{count_nonzero_file()}} does, and
 counts the bytes equal to \code{byte}: how many times a delimiter or a marker
 occurs in a file larger than the memory. \code{count_byte_file(path, "\\n")} is
 the number \code{wc -l} prints; \code{\link[=count_lines_file]{count_lines_file()}} counts lines as
@@ -74,13 +74,6 @@ Some file systems have been known to report holes wrongly: older ZFS
 releases reported stale data offsets for files with unwritten changes,
 NFS can report data where the server has a hole, and squashfs reports
 holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
-
-The count checks for interrupts between chunks and whenever a read is
-cut short by a signal, so Ctrl-C stops even a read that blocks. A count
-that lasts longer than cli's usual delay (the option
-\code{cli.progress_show_after}, 2 seconds by default) shows a progress bar in
-bytes of the file; shorter counts print nothing. The file is closed on
-every way out, interrupts included.
 }
 
 \examples{

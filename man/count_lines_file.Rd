@@ -76,13 +76,6 @@ Some file systems have been known to report holes wrongly: older ZFS
 releases reported stale data offsets for files with unwritten changes,
 NFS can report data where the server has a hole, and squashfs reports
 holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
-
-The count checks for interrupts between chunks and whenever a read is
-cut short by a signal, so Ctrl-C stops even a read that blocks. A count
-that lasts longer than cli's usual delay (the option
-\code{cli.progress_show_after}, 2 seconds by default) shows a progress bar in
-bytes of the file; shorter counts print nothing. The file is closed on
-every way out, interrupts included.
 }
 
 \examples{

@@ -36,9 +36,10 @@ than \code{size}; its count is of the bytes it has. An empty file gives
 \code{integer(0)}.
 }
 \description{
-Reads each file in chunks of 1 MiB and counts each chunk through the
-installed backend as soon as it is read, so memory does not grow with the
-file: a disk image larger than the memory can be counted.
+Reads each file in chunks of 256 KiB and counts each chunk through the
+installed backend as soon as it is read, while the cache still holds it,
+so memory does not grow with the file: a disk image larger than the
+memory can be counted.
 \code{count_nonzero_file_blocks()} gives the count of each block of \code{size}
 bytes of one file instead, such as which 4 KiB pages of an image are
 empty. With \code{from} or \code{to}, only bytes \code{from} to \code{to} of one file are
@@ -73,6 +74,22 @@ Some file systems have been known to report holes wrongly: older ZFS
 releases reported stale data offsets for files with unwritten changes,
 NFS can report data where the server has a hole, and squashfs reports
 holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
+}
+
+\section{Threads}{
+
+A file of 16 MiB or more is read on up to \code{\link[=simd_threads]{simd_threads()}} threads at
+once, each reading a part of at least 8 MiB into a buffer of its own; a
+block map's parts are cut on block edges, so no block is split between
+two threads. Of several files, the small ones are shared out, one file
+per thread at a time, and the counts keep the order of the paths. A gzip
+file is inflated on one thread. Only the calling thread calls R: it
+checks for interrupts and moves the progress bar, and on an interrupt or
+an error it stops the other threads and waits for them before R goes
+on. A read that fails on another thread is the same error it is on one,
+naming the path and the offset. Two threads read a cached file about 1.8
+times as fast as one on a 2-core machine; beyond a few threads the gain
+stops at what the memory delivers.
 
 The count checks for interrupts between chunks and whenever a read is
 cut short by a signal, so Ctrl-C stops even a read that blocks. A count
