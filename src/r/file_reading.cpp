@@ -105,9 +105,9 @@ bool gzip_to_inflate(file_count *count)
 }
 
 // How many threads read the file, each a part of whole units and of at
-// least MIN_PART_BYTES, as for a count in memory: on a 2-core Zen 5 VM two
-// threads read a cached 8 MiB file 0.91 times as fast as one, 16 MiB 1.48
-// times and 64 MiB 1.77 times (make bench-files, the threads section).
+// least MIN_PART_BYTES, as for a count in memory: on an 8-core Zen 5 VM two
+// threads read a cached 8 MiB file 1.00 times as fast as one, 16 MiB 1.27
+// times and 64 MiB 1.44 times (make bench-files, its last section).
 unsigned part_total_for(uint64_t length, uint64_t unit)
 {
     const uint64_t units = length / unit + (length % unit != 0);

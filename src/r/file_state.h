@@ -17,7 +17,7 @@
 #include "r/file_reading.h"
 
 // Reads of this size are counted from the cache they were just copied into:
-// on a 2-core Zen 5 VM (1 MiB of L2 a core) one thread read and counted a
+// on an 8-core Zen 5 VM (1 MiB of L2 a core) one thread read and counted a
 // cached GiB in 0.068 to 0.071 s with reads of 128 to 512 KiB, 0.085 s
 // with 1 or 2 MiB (cat: 0.074 s). The middle of the fast ones leaves room
 // on cores with a smaller L2.

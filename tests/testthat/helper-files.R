@@ -100,3 +100,11 @@ stores_holes <- function(path) {
   used <- suppressWarnings(as.numeric(sub("\\s.*", "", system2("du", c("-k", shQuote(path)), stdout = TRUE))))
   length(used) == 1 && !is.na(used) && used * 1024 < file.size(path)
 }
+
+# The cases of a table that a run can afford: all of them, or under
+# valgrind (VANTREL_ONE_BACKEND=true), where every instruction is emulated,
+# the first and the last.
+cases_to_run <- function(cases) {
+  if (!identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true") || length(cases) <= 2) return(cases)
+  cases[c(1, length(cases))]
+}

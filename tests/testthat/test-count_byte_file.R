@@ -1,6 +1,6 @@
-# Files are read in chunks of 1 MiB: sizes that end on a chunk, inside one
-# and at the file's end, for byte values at both ends of the range, against
-# the bytes R reads.
+# Files are read in chunks of 256 KiB, so every MiB ends one too: sizes
+# that end on a chunk, inside one and at the file's end, for byte values at
+# both ends of the range, against the bytes R reads.
 
 test_that("files count the bytes equal to a value, as R reads them, on every backend", {
   local_auto_backend()

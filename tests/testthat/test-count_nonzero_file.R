@@ -1,10 +1,11 @@
-# Files are read in chunks of 1 MiB: sizes and block sizes that end on a
-# chunk, inside one, and at the file's end, against the bytes read by R.
+# Files are read in chunks of 256 KiB, so every MiB ends one too: sizes and
+# block sizes that end on a chunk, inside one, and at the file's end,
+# against the bytes read by R.
 
 test_that("files count as the bytes R reads from them, on every backend", {
   local_auto_backend()
   test <- environment()
-  paths <- vapply(c(0, 1, 4096, 2^20, 2^20 + 1, 1e6, 10e6 + 17), local_byte_file, "", env = test)
+  paths <- vapply(c(0, 1, 4096, 2^18 + 1, 2^20, 2^20 + 1, 1e6, 10e6 + 17), local_byte_file, "", env = test)
   for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (path in paths) {

@@ -31,13 +31,13 @@ text_across_edges <- function(n) {
 }
 
 test_that("files around the threshold count on several threads as on one", {
-  for (size in c(16 * MiB - 1, 16 * MiB, 16 * MiB + 1, 41 * MiB + 12345)) {
+  for (size in cases_to_run(c(16 * MiB, 16 * MiB - 1, 16 * MiB + 1, 41 * MiB + 12345))) {
     bytes <- text_across_edges(size)
     path <- local_file_of(bytes, fileext = ".bin")
     one <- file_counts_on(1, path)
     expect_identical(one$nonzero, count_nonzero(bytes), label = paste("one thread,", size, "bytes"))
     expect_identical(one$lines, count_lines(bytes), label = paste("one thread,", size, "bytes"))
-    for (threads in c(2, 4, 7))
+    for (threads in cases_to_run(c(2, 4, 7)))
       expect_identical(file_counts_on(threads, path), one, label = paste(threads, "threads,", size, "bytes"))
   }
 })
@@ -47,7 +47,7 @@ test_that("ranges of a large file count on several threads as on one", {
   path <- local_file_of(bytes, fileext = ".bin")
   old <- simd_set_threads(4)
   withr::defer(simd_set_threads(old))
-  for (range in list(c(1, 40 * MiB), c(12345, 33 * MiB + 1), c(8 * MiB + 1, 40 * MiB - 3))) {
+  for (range in cases_to_run(list(c(1, 40 * MiB), c(12345, 33 * MiB + 1), c(8 * MiB + 1, 40 * MiB - 3)))) {
     part <- bytes[range[1]:range[2]]
     label <- paste(range, collapse = " to ")
     expect_identical(count_nonzero_file(path, range[1], range[2]), count_nonzero(part), label = label)
@@ -120,7 +120,7 @@ test_that("many files are spread over the threads and their counts keep the orde
                    lines = one_each(count_lines_file))
   old <- simd_set_threads(1)
   withr::defer(simd_set_threads(old))
-  for (threads in c(1, 2, 5)) {
+  for (threads in cases_to_run(c(1, 2, 5))) {
     simd_set_threads(threads)
     counts <- list(nonzero = count_nonzero_file(paths), zeros = count_byte_file(paths, 0),
                    lines = count_lines_file(paths))
