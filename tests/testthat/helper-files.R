@@ -108,3 +108,16 @@ cases_to_run <- function(cases) {
   if (!identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true") || length(cases) <= 2) return(cases)
   cases[c(1, length(cases))]
 }
+
+# A file of 1 TiB in memory's file system, all hole but its last byte,
+# removed when the test ends: reading its holes rather than skipping them
+# takes minutes, so a count of it lasts until something stops it.
+local_tebibyte_in_memory <- function(env = parent.frame()) {
+  path <- tempfile(tmpdir = "/dev/shm")
+  withr::defer(unlink(path), envir = env)
+  con <- file(path, "wb")
+  seek(con, 2^40 - 1, rw = "write")
+  writeBin(as.raw(1), con)
+  close(con)
+  path
+}

@@ -129,17 +129,10 @@ test_that("a time limit stops a long count between chunks and leaves no descript
   skip_on_os(c("windows", "mac", "solaris"))
   skip_if_not(has_proc_fd() && file.exists("/proc/self/io") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/io and /dev/shm")
-  # A sparse file of 1 TiB in memory's file system: its holes read as zeros
-  # that no page holds, and reading all of it would take minutes; they are
-  # read, not skipped, so that the count lasts.
+  # Its holes are read, not skipped, so that the count lasts.
   withr::local_options(vantrel.skip_holes = FALSE)
-  path <- tempfile(tmpdir = "/dev/shm")
-  withr::defer(unlink(path))
-  size <- 2^40
-  con <- file(path, "wb")
-  seek(con, size - 1, rw = "write")
-  writeBin(as.raw(1), con)
-  close(con)
+  path <- local_tebibyte_in_memory()
+  size <- file.size(path)
   bytes_read <- function() {
     io <- readLines("/proc/self/io")
     as.double(sub("^rchar: ", "", io[startsWith(io, "rchar:")]))

@@ -87,14 +87,7 @@ test_that("an interrupt stops a threaded count and leaves no descriptor and no t
   skip_on_os(c("windows", "mac", "solaris"))
   skip_if_not(has_proc_fd() && dir.exists("/proc/self/task") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/task and /dev/shm")
-  # 1 TiB of holes in memory's file system, read rather than skipped: the
-  # count lasts minutes unless the interrupt stops it.
-  path <- tempfile(tmpdir = "/dev/shm")
-  withr::defer(unlink(path))
-  con <- file(path, "wb")
-  seek(con, 2^40 - 1, rw = "write")
-  writeBin(as.raw(1), con)
-  close(con)
+  path <- local_tebibyte_in_memory()
   code <- paste(
     "options(vantrel.skip_holes = FALSE); Vantrel::simd_set_threads(2)",
     "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
