@@ -87,9 +87,9 @@ file is inflated on one thread. Only the calling thread calls R: it
 checks for interrupts and moves the progress bar, and on an interrupt or
 an error it stops the other threads and waits for them before R goes
 on. A read that fails on another thread is the same error it is on one,
-naming the path and the offset. Two threads read a cached file about 1.8
-times as fast as one on a 2-core machine; beyond a few threads the gain
-stops at what the memory delivers.
+naming the path and the offset. On an 8-core machine a cached 1 GiB file
+was read 1.8 times as fast on two threads as on one, and 4 times as fast
+on eight: past a few threads the gain stops at what the memory delivers.
 
 The count checks for interrupts between chunks and whenever a read is
 cut short by a signal, so Ctrl-C stops even a read that blocks. A count
