@@ -52,7 +52,8 @@ enum class data_outcome {
 // The first data extent at or after `offset`, where the system reports holes
 // (Linux, macOS, FreeBSD; never on Windows). With no data after `offset`,
 // *begin and *end are both the file's end as it is now, which may be before
-// `offset` if the file shrank.
+// `offset` if the file shrank. Safe from several threads at once: the
+// offset that lseek moves is one that no read uses.
 data_outcome find_data(const byte_file *file, uint64_t offset, uint64_t *begin, uint64_t *end, int *error);
 
 void close_byte_file(byte_file *file);
