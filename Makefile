@@ -256,9 +256,8 @@ fuzz: ## fuzz-check for 30 minutes
 	$(MAKE) fuzz-check FUZZ_SECONDS=1800
 
 # --- valgrind -------------------------------------------------------------------
-valgrind: $(SO) ## the testthat suite under valgrind (the 4 GiB test skipped, the tables on one backend)
-	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true VANTREL_ONE_BACKEND=true R_LIBS=$(LIB) $(R) --vanilla --no-echo \
-	  -d "valgrind --error-exitcode=1 --quiet" -e $(RUN_TESTTHAT)
+valgrind: $(SO) ## the testthat files under valgrind, several at once (the 4 GiB test skipped, the tables on one backend)
+	sh tools/run_valgrind.sh $(LIB) $(R)
 
 # --- Windows x86-64 as Rtools builds it -----------------------------------------
 # The wine prefix lives outside the tree: its z: drive links to /, which
