@@ -329,8 +329,10 @@ arm64-check: arm64-r-test arm64-native-test arm64-isa-check ## arm64-r-test, arm
 # R CMD check of the built tarball by the emulated R; about 2.5 minutes. The
 # vignette is rebuilt and checked by r-check: here pandoc, an arm64 program
 # that R would exec outside the emulator, cannot run.
-arm64-r-check: arm64-install ## R CMD check --as-cran by the emulated arm64 R
-	sh tools/check_package.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes
+# The testthat suite runs on arm64 in arm64-r-test; run again inside the
+# check, the same suite took nine more minutes of emulation.
+arm64-r-check: arm64-install ## R CMD check --as-cran by the emulated arm64 R (its tests run in arm64-r-test)
+	sh tools/check_package.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes --no-tests
 
 # --- benchmark (not part of the tests) ----------------------------------------
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)
