@@ -5,6 +5,7 @@
 #define VANTREL_PARTS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 
@@ -20,15 +21,26 @@ enum : size_t { PART_UNIT = 64 };
 // The most threads one count uses.
 enum : unsigned { MAX_THREADS = 256 };
 
-// How many parts n bytes make for at most `threads` threads, none of them
-// smaller than MIN_PART_BYTES; 1 for small counts, which stay on the caller.
-inline unsigned part_count(size_t n, unsigned threads)
+// How many parts n bytes (of memory or of a file) make for at most
+// `threads` threads, none of them smaller than MIN_PART_BYTES; 1 for small
+// counts, which stay on the caller.
+inline unsigned part_count(uint64_t n, unsigned threads)
 {
-    const size_t most = n / MIN_PART_BYTES;
+    const uint64_t most = n / MIN_PART_BYTES;
     unsigned parts = threads < MAX_THREADS ? threads : MAX_THREADS;
     if (parts > most)
         parts = most > 0 ? static_cast<unsigned>(most) : 1;
     return parts > 0 ? parts : 1;
+}
+
+// Where part i of `parts` begins when n bytes are cut on multiples of
+// `unit`: the units shared out as evenly as they go, the last possibly
+// short; part `parts` begins at n.
+inline uint64_t part_edge(uint64_t n, uint64_t unit, unsigned parts, unsigned i)
+{
+    const uint64_t units = n / unit + (n % unit != 0);
+    const uint64_t at = (units / parts * i + units % parts * i / parts) * unit;
+    return at < n ? at : n;
 }
 
 // Runs work(part, begin, end) on `parts` contiguous ranges of [0, n), whose
@@ -38,12 +50,9 @@ inline unsigned part_count(size_t n, unsigned threads)
 template <typename Thread = std::thread, typename Work>
 void run_in_parts(size_t n, size_t unit, unsigned parts, const Work &work)
 {
-    const size_t units = n / unit + (n % unit != 0);
     size_t bounds[MAX_THREADS + 1];
-    for (unsigned i = 0; i <= parts; i++) {
-        const size_t at = units / parts * i + units % parts * i / parts;
-        bounds[i] = at * unit < n ? at * unit : n;
-    }
+    for (unsigned i = 0; i <= parts; i++)
+        bounds[i] = static_cast<size_t>(part_edge(n, unit, parts, i));
     Thread workers[MAX_THREADS];
     bool started[MAX_THREADS] = {};
     for (unsigned i = 1; i < parts; i++) {

@@ -21,9 +21,6 @@ namespace {
 
 // Smaller files get a buffer of their own size, but not less than this.
 constexpr size_t LEAST_BUFFER_BYTES = size_t{64} << 10;
-// How long the caller waits for the workers between two looks at the
-// interrupt and the progress bar.
-constexpr unsigned WAIT_MILLISECONDS = 50;
 
 enum { KEPT_BAR, KEPT_COUNTS, KEPT_SIZE };
 
@@ -104,30 +101,15 @@ bool gzip_to_inflate(file_count *count)
     return true;
 }
 
-// How many threads read the file, each a part of whole units and of at
-// least MIN_PART_BYTES, as for a count in memory: on an 8-core Zen 5 VM two
-// threads read a cached 8 MiB file 1.00 times as fast as one, 16 MiB 1.27
-// times and 64 MiB 1.44 times (make bench-files, its last section).
+// How many threads read the file: the parts a count in memory of as many
+// bytes makes, each of whole units. On an 8-core Zen 5 VM two threads read
+// a cached 8 MiB file 1.00 times as fast as one, 16 MiB 1.27 times and
+// 64 MiB 1.44 times (make bench-files, its last section).
 unsigned part_total_for(uint64_t length, uint64_t unit)
 {
     const uint64_t units = length / unit + (length % unit != 0);
-    uint64_t parts = configured_threads();
-    if (parts > length / MIN_PART_BYTES)
-        parts = length / MIN_PART_BYTES;
-    if (parts > units)
-        parts = units;
-    if (parts > MAX_THREADS)
-        parts = MAX_THREADS;
-    return parts > 0 ? static_cast<unsigned>(parts) : 1;
-}
-
-// Where part i of `total` begins, from the count's start: the units shared
-// out as evenly as they go.
-uint64_t part_begin(const file_count *count, uint64_t unit, unsigned i, unsigned total)
-{
-    const uint64_t units = count->length / unit + (count->length % unit != 0);
-    const uint64_t at = (units / total * i + units % total * i / total) * unit;
-    return at < count->length ? at : count->length;
+    const unsigned parts = part_count(length, configured_threads());
+    return units > 0 && units < parts ? static_cast<unsigned>(units) : parts;
 }
 
 // The parts of the file, each with its buffer and its share of the block
@@ -150,8 +132,8 @@ void plan_parts(file_count *count)
     const size_t buffer = buffer_bytes(count->length / total, chunk_bytes(block));
     for (unsigned i = 0; i < total; i++) {
         file_part *part = &count->parts[i];
-        const uint64_t begin = part_begin(count, unit, i, total);
-        const uint64_t end = part_begin(count, unit, i + 1, total);
+        const uint64_t begin = part_edge(count->length, unit, total, i);
+        const uint64_t end = part_edge(count->length, unit, total, i + 1);
         start_part(part, count->job, count->start + begin, count->start + end);
         part->holes = count->skip_holes && count->file.sparse;
         part->buffer = count_buffer(count, buffer);

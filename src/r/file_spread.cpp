@@ -2,9 +2,8 @@
 // counting a small plain file whole with a buffer of its own. Whatever a
 // worker cannot count so (a file large enough for parts of its own, a gzip
 // file, one that tells no size, a refusal or a failure of any kind) is left
-// to the calling thread,
-// which counts it afterwards as the only file of a call, so that it reads
-// as fast and fails with the same message. The results keep the order of
+// to the calling thread, which counts it afterwards as the only file of a
+// call, so that it reads as fast and fails with the same message. The results keep the order of
 // the paths, whichever thread counted each.
 #include "r/file_reading.h"
 
@@ -15,8 +14,6 @@
 #include "r/file_state.h"
 
 namespace {
-
-constexpr unsigned WAIT_MILLISECONDS = 50;
 
 // Plain data but for its atomic, which has no destructor: it stays alive
 // across R calls that may jump, and its cleanup stops the crew.
@@ -47,7 +44,7 @@ bool count_small_file(file_spread *spread, size_t i, uint8_t *buffer, const std:
                       has_gzip_magic(magic, sizeof magic);
     // A file of size 0 may be one of procfs's, whose reads can block until
     // an interrupt: only the caller's reads give way to one.
-    if (file.size > 0 && file.size < 2 * MIN_PART_BYTES && !gzip) {
+    if (file.size > 0 && part_count(file.size, spread->threads) == 1 && !gzip) {
         file_part part{};
         start_part(&part, spread->job, 0, UINT64_MAX);
         part.holes = spread->skip_holes && file.sparse;

@@ -22,6 +22,10 @@
 // with 1 or 2 MiB (cat: 0.074 s). The middle of the fast ones leaves room
 // on cores with a smaller L2.
 constexpr size_t CHUNK_BYTES = size_t{256} << 10;
+// How long the calling thread waits for its workers between two looks at
+// the interrupt and the progress bar.
+constexpr unsigned WAIT_MILLISECONDS = 50;
+
 struct file_count {
     const file_name *name;
     count_order order;
