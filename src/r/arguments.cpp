@@ -113,22 +113,37 @@ double whole_value(SEXP value)
     return std::isfinite(number) && number == std::floor(number) ? number : not_whole;
 }
 
-} // namespace
-
-// The value is read before it is described: a count's arguments are
-// checked on every call, and describing costs more than the check. A
-// factor, a Date or any other object with a class is refused, as TRUE and
-// "4096" are: its numbers are codes or days, not the count the user meant.
-double whole_number(SEXP value, const char *name, double lowest, double highest,
-                    const char *highest_text)
+// An integer or double without a class. A factor, a Date or any other
+// object is refused, as TRUE and "4096" are: its numbers are codes or days,
+// not the count the user meant.
+bool plain_number(SEXP value)
 {
-    const bool number_type = (TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP) && !Rf_isObject(value);
-    const double number = number_type && XLENGTH(value) == 1 ? whole_value(value) : NAN;
-    if (number >= lowest && number <= highest && std::fabs(number) <= WHOLE_NUMBER_MAX)
-        return number;
+    return (TYPEOF(value) == INTSXP || TYPEOF(value) == REALSXP) && !Rf_isObject(value);
+}
+
+// The number of a plain length-one integer or double when it is whole, else
+// NAN.
+double single_whole_value(SEXP value)
+{
+    return plain_number(value) && XLENGTH(value) == 1 ? whole_value(value) : NAN;
+}
+
+// The number when value is a whole number from lowest to highest, else NAN.
+double whole_number_within(SEXP value, double lowest, double highest)
+{
+    const double number = single_whole_value(value);
+    return number >= lowest && number <= highest && std::fabs(number) <= WHOLE_NUMBER_MAX ? number : NAN;
+}
+
+// The refusal of a value whole_number_within() did not take, by the first
+// rule it breaks.
+[[noreturn]] void refuse_whole_number(SEXP value, const char *name, double lowest, double highest,
+                                      const char *highest_text)
+{
+    const double number = single_whole_value(value);
     char given[64];
     describe(value, given, sizeof given);
-    if (!number_type || XLENGTH(value) == 0)
+    if (!plain_number(value) || XLENGTH(value) == 0)
         Rf_error("%s must be a whole number, not %s", name, given);
     if (XLENGTH(value) != 1)
         Rf_error("%s must be a single whole number, not %s", name, given);
@@ -141,6 +156,19 @@ double whole_number(SEXP value, const char *name, double lowest, double highest,
     if (highest_text != nullptr)
         Rf_error("%s must be at most %s = %.0f, not %s", name, highest_text, highest, given);
     Rf_error("%s must be at most %.0f, not %s", name, highest, given);
+}
+
+} // namespace
+
+// A count's arguments are checked on every call: the text of a refusal
+// costs more than the check, so it is made only for a refusal.
+double whole_number(SEXP value, const char *name, double lowest, double highest,
+                    const char *highest_text)
+{
+    const double number = whole_number_within(value, lowest, highest);
+    if (std::isnan(number))
+        refuse_whole_number(value, name, lowest, highest, highest_text);
+    return number;
 }
 
 uint8_t checked_byte(SEXP byte)
@@ -177,9 +205,12 @@ byte_range checked_range(SEXP from, SEXP to, double length)
 
 byte_range checked_range_of(SEXP from, SEXP to, double length, const char *length_text)
 {
-    char after_text[64];
-    std::snprintf(after_text, sizeof after_text, "%s + 1", length_text);
-    const double first = whole_number(from, "from", 1, length + 1, after_text);
+    const double first = whole_number_within(from, 1, length + 1);
+    if (std::isnan(first)) {
+        char after_text[64];
+        std::snprintf(after_text, sizeof after_text, "%s + 1", length_text);
+        refuse_whole_number(from, "from", 1, length + 1, after_text);
+    }
     const double last = whole_number(to, "to", 0, length, length_text);
     if (first > last + 1)
         Rf_error("from must be at most to + 1 = %.0f, not %.0f", last + 1, first);
