@@ -1,7 +1,21 @@
-#' Vantrel: fast counting of non-zero bytes
+#' Vantrel: fast counts of non-zero values, byte values and lines
 #'
-#' Vantrel counts the non-zero bytes of a raw vector with the fastest kernel
-#' the processor can run.
+#' Vantrel counts with the fastest kernel the processor can run, on several
+#' threads for large inputs, without copying what it counts.
+#'
+#' @section Counts:
+#' \describe{
+#'   \item{In memory}{[count_nonzero()] and [count_nonzero_blocks()] for raw,
+#'     logical, integer and double vectors, [count_nonzero_rows()] and
+#'     [count_nonzero_cols()] for matrices, [count_byte()] and
+#'     [count_byte_blocks()] for one byte value, [count_lines()] for text.}
+#'   \item{In files}{[count_nonzero_file()], [count_nonzero_file_blocks()],
+#'     [count_byte_file()], [count_byte_file_blocks()] and
+#'     [count_lines_file()], read in chunks without holding the file in
+#'     memory; the holes of sparse files are skipped, and
+#'     [count_lines_file()] reads gzip text too.}
+#'   \item{Threads}{[simd_threads()] and [simd_set_threads()].}
+#' }
 #'
 #' @section Backends:
 #' The native library holds one kernel per instruction set:
@@ -40,8 +54,13 @@
 #'     loaded, for instance in `.Rprofile`:
 #'     `options(vantrel.backend = "sse2")`. A value that is refused gives one
 #'     warning and leaves the automatic choice. Changing the option later
-#'     has no effect; call [simd_set_backend()] instead. The native library
-#'     itself reads no option and no environment variable.}
+#'     has no effect; call [simd_set_backend()] instead. The native
+#'     library's choice of backend reads no option and no environment
+#'     variable.}
+#'   \item{`vantrel.threads`}{The number of threads, read once when the
+#'     package loads; see [simd_threads()].}
+#'   \item{`vantrel.skip_holes`}{Whether file counts skip the holes of
+#'     sparse files; see [count_nonzero_file()].}
 #' }
 #'
 #' The same functions can be called from the C or C++ code of another

@@ -4,11 +4,27 @@
 \name{Vantrel-package}
 \alias{Vantrel}
 \alias{Vantrel-package}
-\title{Vantrel: fast counting of non-zero bytes}
+\title{Vantrel: fast counts of non-zero values, byte values and lines}
 \description{
-Vantrel counts the non-zero bytes of a raw vector with the fastest kernel
-the processor can run.
+Vantrel counts with the fastest kernel the processor can run, on several
+threads for large inputs, without copying what it counts.
 }
+\section{Counts}{
+
+\describe{
+\item{In memory}{\code{\link[=count_nonzero]{count_nonzero()}} and \code{\link[=count_nonzero_blocks]{count_nonzero_blocks()}} for raw,
+logical, integer and double vectors, \code{\link[=count_nonzero_rows]{count_nonzero_rows()}} and
+\code{\link[=count_nonzero_cols]{count_nonzero_cols()}} for matrices, \code{\link[=count_byte]{count_byte()}} and
+\code{\link[=count_byte_blocks]{count_byte_blocks()}} for one byte value, \code{\link[=count_lines]{count_lines()}} for text.}
+\item{In files}{\code{\link[=count_nonzero_file]{count_nonzero_file()}}, \code{\link[=count_nonzero_file_blocks]{count_nonzero_file_blocks()}},
+\code{\link[=count_byte_file]{count_byte_file()}}, \code{\link[=count_byte_file_blocks]{count_byte_file_blocks()}} and
+\code{\link[=count_lines_file]{count_lines_file()}}, read in chunks without holding the file in
+memory; the holes of sparse files are skipped, and
+\code{\link[=count_lines_file]{count_lines_file()}} reads gzip text too.}
+\item{Threads}{\code{\link[=simd_threads]{simd_threads()}} and \code{\link[=simd_set_threads]{simd_set_threads()}}.}
+}
+}
+
 \section{Backends}{
 
 The native library holds one kernel per instruction set:
@@ -53,8 +69,13 @@ or comparing kernels across sessions. Set it before Vantrel is
 loaded, for instance in \code{.Rprofile}:
 \code{options(vantrel.backend = "sse2")}. A value that is refused gives one
 warning and leaves the automatic choice. Changing the option later
-has no effect; call \code{\link[=simd_set_backend]{simd_set_backend()}} instead. The native library
-itself reads no option and no environment variable.}
+has no effect; call \code{\link[=simd_set_backend]{simd_set_backend()}} instead. The native
+library's choice of backend reads no option and no environment
+variable.}
+\item{\code{vantrel.threads}}{The number of threads, read once when the
+package loads; see \code{\link[=simd_threads]{simd_threads()}}.}
+\item{\code{vantrel.skip_holes}}{Whether file counts skip the holes of
+sparse files; see \code{\link[=count_nonzero_file]{count_nonzero_file()}}.}
 }
 
 The same functions can be called from the C or C++ code of another
