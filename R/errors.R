@@ -35,24 +35,8 @@ plain_name <- function(backend) {
   tolower(squeezed)
 }
 
-# What a value is, in a few words, for the hint line under a refusal ("x is
-# an integer vector; ..."): "an integer vector", "an empty double vector",
-# "a character matrix", "a list", "a data frame", 'an object of class "lm"',
-# "NULL".
-describe_value <- function(x) {
-  if (is.null(x)) return("NULL")
-  if (is.data.frame(x)) return("a data frame")
-  if (is.factor(x)) return("a factor")
-  if (is.object(x)) return(sprintf('an object of class "%s"', class(x)[1L]))
-  kind <- switch(typeof(x),
-                 closure = , builtin = , special = "function",
-                 language = "call",
-                 list = "list",
-                 typeof(x))
-  if (is.atomic(x)) {
-    shape <- if (is.matrix(x)) "matrix" else if (is.array(x)) "array" else "vector"
-    kind <- paste(kind, shape)
-    if (length(x) == 0L) kind <- paste("empty", kind)
-  }
-  paste(if (grepl("^[aeiou]", kind)) "an" else "a", kind)
-}
+# What a value is, in a few words, for a refusal ("x is an integer vector;
+# ..."): "an integer vector", "an empty double vector", "a character matrix",
+# "a list", "a data frame", 'an object of class "lm"', "NULL". The routines'
+# own refusals say it in the same words.
+describe_value <- function(x) .Call(RC_describe_value, x)

@@ -18,8 +18,8 @@ double whole_number(SEXP value, const char *name, double lowest, double highest,
                     const char *highest_text);
 
 // What a value is, in R's words for its type ("an integer vector", "a list",
-// "a symbol", "a function", "a call", "a factor"), as R's describe_value()
-// says it, for the second line of a refusal.
+// "a symbol", "a function", "a call", "a factor"), for a refusal; the R
+// functions' own refusals say it through RC_describe_value.
 void describe_kind(SEXP value, char *text, size_t size);
 
 // The byte a count looks for: a raw value, a whole number from 0 to 255 or

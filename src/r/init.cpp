@@ -8,6 +8,7 @@
 
 static const R_CallMethodDef call_methods[] = {
     {"RC_count_nonzero", reinterpret_cast<DL_FUNC>(RC_count_nonzero), 1},
+    {"RC_describe_value", reinterpret_cast<DL_FUNC>(RC_describe_value), 1},
     {"RC_simd_set_backend", reinterpret_cast<DL_FUNC>(RC_simd_set_backend), 1},
     {"RC_simd_backend", reinterpret_cast<DL_FUNC>(RC_simd_backend), 0},
     {"RC_simd_requested_backend", reinterpret_cast<DL_FUNC>(RC_simd_requested_backend), 0},

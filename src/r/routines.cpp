@@ -4,6 +4,7 @@
 
 #include "dispatch/counting.h"
 #include "dispatch/thread_count.h"
+#include "r/arguments.h"
 #include "vantrel.h"
 
 extern "C" {
@@ -16,6 +17,13 @@ SEXP RC_count_nonzero(SEXP x)
     const size_t count =
         count_threaded(installed_nonzero_count(), RAW(x), static_cast<size_t>(XLENGTH(x)), configured_threads());
     return Rf_ScalarReal(static_cast<double>(count)); // exact up to 2^53 bytes
+}
+
+SEXP RC_describe_value(SEXP value)
+{
+    char text[96];
+    describe_kind(value, text, sizeof text);
+    return Rf_mkString(text);
 }
 
 // The name goes to the dispatch core as written (encoding, case and blanks

@@ -6,6 +6,7 @@
 
 extern "C" {
 SEXP RC_count_nonzero(SEXP x);
+SEXP RC_describe_value(SEXP value);
 SEXP RC_simd_set_backend(SEXP backend);
 SEXP RC_simd_backend(void);
 SEXP RC_simd_requested_backend(void);
