@@ -15,9 +15,11 @@
 
 namespace {
 
-[[noreturn]] void refuse_not_raw(SEXP x)
+// x is checked before the other arguments, so its refusal comes first.
+void check_raw(SEXP x)
 {
-    refuse_x(x, "a raw vector");
+    if (TYPEOF(x) != RAWSXP)
+        refuse_x(x, "a raw vector");
 }
 
 // A raw vector the byte kernels read in place.
@@ -26,7 +28,7 @@ bool plain_raw(SEXP x)
     return TYPEOF(x) == RAWSXP && !ALTREP(x);
 }
 
-// The bytes of x[from:to], after every check.
+// The bytes of x[from:to] of a raw x, after the checks of the range.
 struct raw_range {
     const uint8_t *data;
     size_t n;
@@ -34,8 +36,6 @@ struct raw_range {
 
 raw_range checked_raw_range(SEXP x, SEXP from, SEXP to)
 {
-    if (TYPEOF(x) != RAWSXP)
-        refuse_not_raw(x);
     const byte_range range = checked_range(from, to, static_cast<double>(XLENGTH(x)));
     return {RAW(x) + range.offset, range.length};
 }
@@ -83,16 +83,14 @@ SEXP RC_count_nonzero_blocks(SEXP x, SEXP size, SEXP from, SEXP to, SEXP na_rm)
 
 SEXP RC_count_byte(SEXP x, SEXP byte, SEXP from, SEXP to)
 {
-    if (TYPEOF(x) != RAWSXP)
-        refuse_not_raw(x);
+    check_raw(x);
     const uint8_t value = checked_byte(byte);
     return count_raw(installed_byte_count(value), checked_raw_range(x, from, to));
 }
 
 SEXP RC_count_byte_blocks(SEXP x, SEXP byte, SEXP size, SEXP from, SEXP to)
 {
-    if (TYPEOF(x) != RAWSXP)
-        refuse_not_raw(x);
+    check_raw(x);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
     return count_raw_blocks(installed_byte_count(value), checked_raw_range(x, from, to), block);
@@ -100,8 +98,7 @@ SEXP RC_count_byte_blocks(SEXP x, SEXP byte, SEXP size, SEXP from, SEXP to)
 
 SEXP RC_count_lines(SEXP x)
 {
-    if (TYPEOF(x) != RAWSXP)
-        refuse_not_raw(x);
+    check_raw(x);
     const uint64_t lines =
         count_lines_threaded(installed_kernels(), RAW(x), static_cast<size_t>(XLENGTH(x)), configured_threads());
     return Rf_ScalarReal(static_cast<double>(lines));
