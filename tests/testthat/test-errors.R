@@ -104,6 +104,15 @@ test_that("describe_value names what a value is, for the hint under a refusal", 
   }
 })
 
+test_that("a long class is cut before a character, never inside one", {
+  # 1 + 2 * 14 bytes fit in the 30 shown; the fifteenth e-acute would not
+  x <- structure(1, class = paste0("a", strrep("\u00e9", 20)))
+  described <- Vantrel:::describe_value(x)
+  expect_true(validUTF8(described))
+  expect_identical(charToRaw(described),
+                   charToRaw(paste0('an object of class "a', strrep("\u00e9", 14), '"')))
+})
+
 test_that("a refused whole number names what was given, in R's words, and its exact value", {
   x <- raw(10)
   whole <- function(name, given) sprintf("%s must be a whole number, not %s", name, given)
