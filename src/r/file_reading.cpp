@@ -270,6 +270,25 @@ SEXP count_file_data(void *data)
     return R_NilValue;
 }
 
+SEXP end_bar(void *bar)
+{
+    cli_progress_done(static_cast<SEXP>(bar));
+    return R_NilValue;
+}
+
+SEXP ignore_error(SEXP, void *)
+{
+    return R_NilValue;
+}
+
+// Ends the bar while an error or an interrupt leaves the count. One that
+// arrived inside cli's own drawing can leave cli's state half-changed, and
+// cli's error in ending the bar must not take the place of the one leaving.
+void end_bar_on_the_way_out(SEXP bar)
+{
+    R_tryCatchError(end_bar, bar, ignore_error, nullptr);
+}
+
 // Runs on the way out, jump or not: the workers stop before anything they
 // use goes, and the descriptor is closed before the bar's R code runs.
 void release(void *data, Rboolean jump)
@@ -289,7 +308,7 @@ void release(void *data, Rboolean jump)
     count->input = nullptr;
     count->inflated = nullptr;
     if (jump)
-        cli_progress_done(VECTOR_ELT(count->kept, KEPT_BAR));
+        end_bar_on_the_way_out(VECTOR_ELT(count->kept, KEPT_BAR));
 }
 
 // Counts the file named `name` as `order` says into *count, whose kept

@@ -150,6 +150,27 @@ test_that("a time limit stops a long count between chunks and leaves no descript
   expect_identical(open_descriptors(), before)
 })
 
+test_that("an error raised while the bar is drawn is the error the count gives", {
+  # The first drawing fails; the count's cleanup, which ends the bar, draws
+  # it again, and that second failure must not take the first one's place.
+  # cli evaluates the bar's format in the global environment.
+  skip_if_not(exists("cli_with_ticks", envir = asNamespace("cli")), "this cli cannot make every update due")
+  with_ticks <- get("cli_with_ticks", envir = asNamespace("cli"))
+  path <- local_byte_file(3e6)
+  withr::local_options(cli.progress_show_after = 0,
+                       cli.progress_format_download = "{vantrel_test_draw()}")
+  withr::defer(rm("vantrel_test_draw", envir = globalenv()))
+  for (count in list(function() count_nonzero_file(path), function() count_nonzero_file_blocks(path, 4096))) {
+    drawings <- 0
+    assign("vantrel_test_draw", envir = globalenv(), function() {
+      drawings <<- drawings + 1
+      stop(if (drawings == 1) "the first drawing failed" else "a later drawing failed")
+    })
+    expect_error(with_ticks(count()), "the first drawing failed")
+    expect_gt(drawings, 1) # the cleanup did draw again
+  }
+})
+
 test_that("refusals and counts leave no descriptor open", {
   skip_if_not(has_proc_fd(), "needs /proc/self/fd")
   path <- local_byte_file(3e6)
