@@ -257,7 +257,7 @@ fuzz: ## fuzz-check for 30 minutes
 
 # --- valgrind -------------------------------------------------------------------
 valgrind: $(SO) ## the testthat files under valgrind, several at once (the 4 GiB test skipped, the tables on one backend)
-	sh tools/run_valgrind.sh $(LIB) $(R)
+	VANTREL_ONE_BACKEND=true sh tools/run_test_files.sh valgrind $(LIB) $(R) "valgrind --error-exitcode=1 --quiet"
 
 # --- Windows x86-64 as Rtools builds it -----------------------------------------
 # The wine prefix lives outside the tree: its z: drive links to /, which
@@ -296,10 +296,9 @@ arm64-install: arm64-root ## cross-build the package and install it with the emu
 	sh tools/arm64/install.sh $(ARM64_ROOT) $(ARM64)
 
 # The 4 GiB test alone would take about 96 s under the emulator: skipped here.
-arm64-r-test: arm64-install ## the testthat suite on the emulated arm64 R
+arm64-r-test: arm64-install ## the testthat files on the emulated arm64 R, several at once
 	@echo "arm64: the 4 GiB test is skipped under emulation"
-	NOT_CRAN=true VANTREL_SKIP_LONG_VECTORS=true R_LIBS=$(ARM64)/lib $(ARM64_R) --vanilla \
-	  --no-echo -e $(RUN_TESTTHAT)
+	sh tools/run_test_files.sh arm64 $(ARM64)/lib $(ARM64_R)
 
 ARM64_NATIVE_TESTS := $(ARM64)/native_test $(ARM64)/fresh_dispatch_test $(ARM64)/unsupported_backend_test
 
@@ -322,8 +321,7 @@ arm64-native-test: $(ARM64_NATIVE_TESTS) ## the GoogleTest suites cross-built, r
 arm64-isa-check: arm64-install ## objdump: the NEON kernel compares with CMEQ
 	sh tools/arm64/check_neon.sh $(ARM64)/lib/Vantrel/libs/Vantrel.so
 
-# Everything above but the R CMD check: about 2.5 minutes with the root
-# already made, one more to make it.
+# Everything above but the R CMD check.
 arm64-check: arm64-r-test arm64-native-test arm64-isa-check ## arm64-r-test, arm64-native-test and arm64-isa-check
 
 # R CMD check of the built tarball by the emulated R; about 2.5 minutes. The

@@ -33,8 +33,8 @@ core2duo sse2 sse41 avx2 avx512
 qemu64 sse2 sse41 avx2 avx512
 Haswell,-popcnt sse41 avx2 avx512'
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 # Prints a step's output without the harmless warnings of qemu ("TCG doesn't
 # support") and of GoogleTest (no thread count under qemu before a death
 # test's fork); on failure prints the rest and stops.
@@ -48,11 +48,31 @@ step() {
 
 # The counts past 4 GiB check widths, not instructions: they run natively
 # and would take minutes emulated.
-echo "$matrix" | while read -r model expected refused; do
+check_model() { # model, automatic choice, refused...
+  model=$1 expected=$2
+  shift 2
+  log=$logs/$model.step
   echo "== $model"
   step env GTEST_FILTER='-PastFourGiB/*' sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
   grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tail -2
-  # shellcheck disable=SC2086
-  step run_r "$model" "$expected" $refused
+  step run_r "$model" "$expected" "$@"
   grep -v "TCG doesn't support" "$log"
+}
+
+# An emulated process keeps to about one core, so the models run at once;
+# their reports are printed in the matrix's order. The loop reads a
+# here-document, not a pipe, so that its jobs are this shell's to wait for.
+models=$(echo "$matrix" | cut -d' ' -f1)
+while read -r model expected refused; do
+  # shellcheck disable=SC2086
+  (check_model "$model" "$expected" $refused >"$logs/$model.log" 2>&1; echo $? >"$logs/$model.status") &
+done <<EOF_MATRIX
+$matrix
+EOF_MATRIX
+wait
+failed=0
+for model in $models; do
+  cat "$logs/$model.log"
+  [ "$(cat "$logs/$model.status" 2>/dev/null)" = 0 ] || failed=$((failed + 1))
 done
+[ "$failed" -eq 0 ]
