@@ -150,6 +150,10 @@ SEXP Rf_GetOption1(SEXP tag) { not_provided("Rf_GetOption1"); }
 void R_CheckUserInterrupt(void) { not_provided("R_CheckUserInterrupt"); }
 DL_FUNC R_GetCCallable(const char *package, const char *name) { not_provided("R_GetCCallable"); }
 SEXP R_MakeUnwindCont(void) { not_provided("R_MakeUnwindCont"); }
+SEXP R_tryCatchError(SEXP (*body)(void *), void *bdata, SEXP (*handler)(SEXP, void *), void *hdata)
+{
+    not_provided("R_tryCatchError");
+}
 SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data, void (*cleanfun)(void *data, Rboolean jump),
                      void *cleandata, SEXP cont)
 {
