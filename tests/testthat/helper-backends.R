@@ -34,6 +34,18 @@ backends_to_sweep <- function() {
   if (identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true")) simd_backend() else available_backends()
 }
 
+# Every length from every start of a sweep, each case named, and the slices
+# of `values` they name: counts of the slices, compared as one named list,
+# say which case broke without an expectation for each.
+sweep_cases <- function(lengths, starts) {
+  cases <- expand.grid(n = lengths, start = starts)
+  cases$name <- sprintf("length %d, start %d", cases$n, cases$start)
+  cases
+}
+case_slices <- function(values, cases) {
+  setNames(Map(function(n, start) values[seq_len(n) + start - 1L], cases$n, cases$start), cases$name)
+}
+
 # What the automatic choice must pick among `available`: the first in order
 # of preference; best_backend() for this process.
 best_of <- function(available) intersect(preference, available)[1]

@@ -17,15 +17,12 @@ test_that("lengths and offsets around the block widths agree with sum(x == b)", 
   local_auto_backend()
   set.seed(3)
   bytes <- as.raw(sample(c(0, 10, 13, 128, 255, 7), 1200, replace = TRUE))
-  # One comparison per backend and byte, each count named by its case.
-  cases <- expand.grid(n = c(0:70, 127:129, 255:257, 1025), start = c(1L, 2L, 33L))
-  slices <- Map(function(n, start) bytes[seq_len(n) + start - 1L], cases$n, cases$start)
-  by_case <- function(counts) as.list(setNames(counts, sprintf("length %d, start %d", cases$n, cases$start)))
+  slices <- case_slices(bytes, sweep_cases(c(0:70, 127:129, 255:257, 1025), c(1L, 2L, 33L)))
   for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
     for (form in byte_forms) {
-      expect_identical(by_case(vapply(slices, count_byte, double(1), byte = form[[1]])),
-                       by_case(vapply(slices, function(x) as.double(sum(x == form[[2]])), double(1))),
+      expect_identical(as.list(vapply(slices, count_byte, double(1), byte = form[[1]])),
+                       as.list(vapply(slices, function(x) as.double(sum(x == form[[2]])), double(1))),
                        label = sprintf("%s, byte %s", backend, form[[2]]))
     }
   }

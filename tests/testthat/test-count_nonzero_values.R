@@ -17,29 +17,24 @@ test_that("typed counts equal sum(x != 0) with and without na.rm, under every ba
     pool <- withr::with_seed(4, sample(value_table[[type]], max(lengths) + 16, replace = TRUE))
     # Zeros with a few others: whole blocks of zeros next to counted ones.
     sparse <- replace(pool, seq_along(pool) %% 37 != 5, as(0, typeof(pool)))
-    # One comparison per backend and pool, each count named by its case, so
-    # that a failure says which case broke without an expectation for each.
-    cases <- expand.grid(n = lengths, start = c(1L, 2L, 7L))
-    by_case <- function(counts) as.list(setNames(counts, sprintf("length %d, start %d", cases$n, cases$start)))
+    cases <- sweep_cases(lengths, c(1L, 2L, 7L))
     for (values in list(pool, sparse)) {
-      slices <- Map(function(n, start) values[seq_len(n) + start - 1L], cases$n, cases$start)
+      slices <- case_slices(values, cases)
       expected <- list(
         all = vapply(slices, expected_count, double(1), na.rm = FALSE),
         na.rm = vapply(slices, expected_count, double(1), na.rm = TRUE)
       )
       expected$range <- expected$na.rm
-      expected <- lapply(expected, by_case)
       for (backend in backends_to_sweep()) {
         simd_set_backend(backend)
         counted <- list(
           all = vapply(slices, count_nonzero, double(1)),
           na.rm = vapply(slices, count_nonzero, double(1), na.rm = TRUE),
           # The same values as a range of the whole vector, without copying.
-          range = mapply(function(n, start) count_nonzero(values, start, start + n - 1, na.rm = TRUE),
-                         cases$n, cases$start)
+          range = setNames(mapply(function(n, start) count_nonzero(values, start, start + n - 1, na.rm = TRUE),
+                                  cases$n, cases$start), cases$name)
         )
-        counted <- lapply(counted, by_case)
-        expect_identical(counted, expected, label = paste(backend, type))
+        expect_identical(lapply(counted, as.list), lapply(expected, as.list), label = paste(backend, type))
       }
     }
   }
