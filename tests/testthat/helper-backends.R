@@ -27,9 +27,9 @@ build_vector_backends <- function() {
 available_backends <- function() simd_info()$available_backends
 
 # The backends a table of counts is run under: all that this processor
-# runs, or under valgrind (VANTREL_ONE_BACKEND=true), where every
-# instruction is emulated, the automatic choice alone; the plain run and the
-# native suites cover every backend.
+# runs, or under valgrind and the arm64 emulator (VANTREL_ONE_BACKEND=true),
+# where every instruction is emulated, the automatic choice alone; the plain
+# run and the native suites, emulated ones included, cover every backend.
 backends_to_sweep <- function() {
   if (identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true")) simd_backend() else available_backends()
 }

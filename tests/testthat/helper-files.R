@@ -1,9 +1,18 @@
 # Files for the file-count tests, and the fresh R processes that read them
 # while strace makes their reads misbehave.
 
+# `n` bytes drawn from `values` (byte values), as a random run repeated:
+# drawing every byte of a file of tens of MiB took minutes of the valgrind
+# run. The run's length is no multiple of any power of two beyond 2, so
+# every read, part and block edge meets other bytes.
+random_bytes <- function(n, values) {
+  run <- as.raw(sample(values, min(n, 2^20 + 4099), replace = TRUE))
+  rep_len(run, n)
+}
+
 # A file of `n` bytes, a third of them zero, removed when the test ends.
 local_byte_file <- function(n, env = parent.frame(), name = tempfile(fileext = ".bin")) {
-  bytes <- as.raw(sample(c(0:255, integer(128)), n, replace = TRUE))
+  bytes <- random_bytes(n, c(0:255, integer(128)))
   writeBin(bytes, name)
   withr::defer(unlink(name), envir = env)
   name
@@ -102,8 +111,8 @@ stores_holes <- function(path) {
 }
 
 # The cases of a table that a run can afford: all of them, or under
-# valgrind (VANTREL_ONE_BACKEND=true), where every instruction is emulated,
-# the first and the last.
+# valgrind and the arm64 emulator (VANTREL_ONE_BACKEND=true), where every
+# instruction is emulated, the first and the last.
 cases_to_run <- function(cases) {
   if (!identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true") || length(cases) <= 2) return(cases)
   cases[c(1, length(cases))]

@@ -7,14 +7,16 @@ test_that("files count the bytes equal to a value, as R reads them, on every bac
   test <- environment()
   paths <- vapply(c(0, 1, 2^20, 2^20 + 1, 10e6 + 17), local_byte_file, "", env = test)
   values <- list(0, 10L, 255, as.raw(128), "a")
+  contents <- lapply(paths, read_bytes)
+  expected <- lapply(values, function(value) {
+    byte <- if (is.character(value)) charToRaw(value) else as.raw(value)
+    vapply(contents, function(bytes) as.double(sum(bytes == byte)), 0)
+  })
   for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
-    for (value in values) {
-      byte <- if (is.character(value)) charToRaw(value) else as.raw(value)
-      expected <- vapply(paths, function(path) as.double(sum(read_bytes(path) == byte)), 0, USE.NAMES = FALSE)
-      expect_identical(count_byte_file(paths, value), expected,
-                       label = sprintf("%s, bytes equal to %s", backend, byte))
-    }
+    for (i in seq_along(values))
+      expect_identical(count_byte_file(paths, values[[i]]), expected[[i]],
+                       label = sprintf("%s, bytes equal to %s", backend, format(values[[i]])))
   }
 })
 

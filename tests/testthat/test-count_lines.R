@@ -12,16 +12,17 @@ test_that("lines end at LF, CRLF and lone CR, as readLines() sees them", {
                 utf8 = "caf\u00e9\nna\u00efve\r\n\u00fcber", nul = "a\001\n\001\001b")
   # Padding moves every end across the block edges of each backend; it
   # joins the first line, so the count stays what readLines() finds.
-  expected <- vapply(texts, function(text) lines_read(charToRaw(enc2utf8(text))), 0L)
+  # The cases are compared as one named vector per backend: an expectation
+  # each made this table minutes of the valgrind run.
+  cases <- expand.grid(pad = c(0:70, 1000), text = names(texts), stringsAsFactors = FALSE)
+  cases$name <- sprintf("%s, pad %d", cases$text, cases$pad)
+  padded <- setNames(Map(function(text, pad) c(charToRaw(strrep("z", pad)), charToRaw(enc2utf8(texts[[text]]))),
+                         cases$text, cases$pad), cases$name)
+  read <- vapply(texts, function(text) lines_read(charToRaw(enc2utf8(text))), 0L)
+  expected <- setNames(as.double(read[cases$text]), cases$name)
   for (backend in backends_to_sweep()) {
     simd_set_backend(backend)
-    for (name in names(texts)) {
-      for (pad in c(0:70, 1000)) {
-        bytes <- c(charToRaw(strrep("z", pad)), charToRaw(enc2utf8(texts[[name]])))
-        expect_identical(count_lines(bytes), as.double(expected[[name]]),
-                         label = sprintf("%s, %s, pad %d", backend, name, pad))
-      }
-    }
+    expect_identical(vapply(padded, count_lines, 0), expected, label = backend)
   }
 })
 

@@ -51,7 +51,10 @@ test_that("vectors longer than 2^32 bytes are counted exactly by every backend",
   local_auto_backend()
   for (name in names(long_vectors)) {
     v <- long_vectors[[name]]
-    x <- tryCatch(rep.int(v$fill, n), error = function(e) NULL)
+    # raw() hands out zeroed pages without a loop over them: the mostly-zero
+    # vector costs a fraction of rep.int()'s time.
+    make <- if (v$fill == as.raw(0)) function() raw(n) else function() rep.int(v$fill, n)
+    x <- tryCatch(make(), error = function(e) NULL)
     skip_if(is.null(x), "not enough memory for a 4 GiB vector")
     x[v$at] <- v$other
     expected <- if (v$fill == as.raw(0)) as.double(length(v$at)) else n - length(v$at)

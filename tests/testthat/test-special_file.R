@@ -4,7 +4,10 @@
 
 # The count `expr` makes, while every progress update is due and each of the
 # first `times` lines the bar prints appends `bytes` random bytes to `path`.
-count_while_growing <- function(expr, path, times = 3, bytes = 3 * 2^20) {
+# Each update draws the bar in R, which is most of the test's time (minutes
+# under valgrind): the files are as small as their cases allow, and each
+# growth is one read of the count.
+count_while_growing <- function(expr, path, times = 3, bytes = 2^18) {
   with_ticks <- get("cli_with_ticks", envir = asNamespace("cli"))
   grown <- 0
   grow <- function(message) {
@@ -25,8 +28,9 @@ test_that("a file that grows while it is counted is read to its end, its bar kep
   skip_if_not(exists("cli_with_ticks", envir = asNamespace("cli")), "this cli cannot make every update due")
   old <- simd_set_threads(1)
   withr::defer(simd_set_threads(old))
-  # On one thread, and on two, where the last part reads on.
-  for (case in list(c(size = 4 * 2^20, threads = 1), c(size = 16 * 2^20 + 3, threads = 2))) {
+  # On one thread, a file of a few reads, and on two, where the last part
+  # reads on: the least file that two threads read.
+  for (case in list(c(size = 2^20 + 3, threads = 1), c(size = 16 * 2^20 + 3, threads = 2))) {
     simd_set_threads(case[["threads"]])
     path <- local_byte_file(case[["size"]])
     count <- count_while_growing(count_nonzero_file(path), path)

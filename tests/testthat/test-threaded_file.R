@@ -23,7 +23,7 @@ file_counts_on <- function(threads, path) {
 # Bytes with CRLF astride every 64 KiB edge, where parts may be cut, so
 # that a line end split between two threads is counted once.
 text_across_edges <- function(n) {
-  bytes <- as.raw(sample(c(0, 10, 13, 65, 66, 200), n, replace = TRUE))
+  bytes <- random_bytes(n, c(0, 10, 13, 65, 66, 200))
   edges <- seq(65536, n - 1, by = 65536)
   bytes[edges] <- as.raw(13)
   bytes[edges + 1] <- as.raw(10)
