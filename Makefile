@@ -47,11 +47,15 @@ TEST_SRCS    := tests/native/main.cpp \
 TEST_FLAGS   := -std=c++17 -O1 -g -Wall -Wextra $(SRC_CPPFLAGS) -DVTL_R_HOME='"$(RHOME)"'
 GTEST_LIBS   := -lgtest -lpthread $(R_LDFLAGS) $(PKG_LIBS)
 FUZZ_SECONDS ?= 60
+# Jobs for make and for the builds R runs: the cores this process may use.
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+# R CMD INSTALL, build and check run their own make; a MAKEFLAGS of their
+# own replaces the one this make hands down, whose job server they cannot reach.
+R_MAKEFLAGS  := MAKEFLAGS=-j$(JOBS)
 # The R expression that runs an installed package's testthat folder: $(call
 # testthat_run,FOLDER,PACKAGE).
 testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "installed", \
                  stop_on_failure = TRUE)'
-RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check site-check \
                 downstream-check r-check release-check simde-variant-check qemu-matrix sanitize \
@@ -59,7 +63,7 @@ CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-c
 # The stages of `make check-quick`: those that take seconds, not minutes.
 QUICK_STAGES := header-check native-test isa-check r-test docs-check
 
-.PHONY: all help deps deps-demo demo install docs check check-quick $(CHECK_STAGES) fuzz bench \
+.PHONY: all help deps deps-demo demo install tarball docs check check-quick $(CHECK_STAGES) fuzz bench \
         bench-files site clean
 
 # --- the front door -------------------------------------------------------------
@@ -80,7 +84,7 @@ install: $(SO) ## install the package into build/lib
 
 $(SO): $(PKG_FILES)
 	mkdir -p $(LIB)
-	$(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) .
+	$(R_MAKEFLAGS) $(R) CMD INSTALL --preclean --no-test-load --library=$(LIB) .
 
 demo: deps-demo $(SO) ## install the package, then show a count and the dispatch report
 	$(R) --vanilla --no-echo -e 'library(Vantrel, lib.loc = "$(LIB)")' \
@@ -95,10 +99,10 @@ docs: $(SO) ## regenerate man/ with roxygen2
 
 # Every stage runs, even after one fails; the last line counts them.
 check: deps ## every stage below, in order, with a summary (the CI run)
-	sh tools/run_stages.sh "$(MAKE)" install $(CHECK_STAGES)
+	sh tools/run_stages.sh "$(MAKE) -j$(JOBS) --output-sync=target" install $(CHECK_STAGES)
 
 check-quick: ## install, header, native, ISA and R tests and docs-check: the day-to-day loop
-	sh tools/run_stages.sh "$(MAKE)" install $(QUICK_STAGES)
+	sh tools/run_stages.sh "$(MAKE) -j$(JOBS) --output-sync=target" install $(QUICK_STAGES)
 
 clean: ## remove build/ and the objects R left in src/
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so
@@ -114,7 +118,7 @@ DOWNSTREAM     := tests/downstream/VantrelDownstream
 
 # The public header compiles warning-free as C99 and C++11, on both sides,
 # and so do the downstream fixture's sources.
-header-check: ## vantrel.h compiles warning-free as C99 and C++11
+header-check: $(TARBALL) ## vantrel.h compiles warning-free as C99 and C++11
 	for side in -UVTL_BUILDING -DVTL_BUILDING; do \
 	  $(CC) -std=c99 -x c $(HEADER_FLAGS) $$side tests/downstream/header_check.c && \
 	  $(CXX) -std=c++11 -x c++ $(HEADER_FLAGS) $$side tests/downstream/header_check.c || exit 1; \
@@ -126,15 +130,24 @@ header-check: ## vantrel.h compiles warning-free as C99 and C++11
 # --- native tests against the objects R built ---------------------------------
 NATIVE_TESTS := $(BUILD)/native_test $(BUILD)/fresh_dispatch_test $(BUILD)/unsupported_backend_test
 
-$(BUILD)/native_test: $(TEST_SRCS) tests/native/*.h $(SO)
-	$(CXX) $(TEST_FLAGS) -o $@ $(TEST_SRCS) $(LIB_OBJECTS) $(GTEST_LIBS)
+# Each test source is an object of its own, so that make's jobs compile them
+# side by side. They include the library's headers, which reinstall $(SO).
+NATIVE_OBJ := $(BUILD)/native-obj
+native_objects = $(patsubst tests/native/%.cpp,$(NATIVE_OBJ)/%.o,$(1))
 
-$(BUILD)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/main.cpp $(SO)
-	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) $(LIB_OBJECTS) $(GTEST_LIBS)
+$(NATIVE_OBJ)/%.o: tests/native/%.cpp tests/native/*.h $(SO)
+	@mkdir -p $(dir $@)
+	$(CXX) $(TEST_FLAGS) -c -o $@ $<
+
+$(BUILD)/native_test: $(call native_objects,$(TEST_SRCS))
+	$(CXX) $(TEST_FLAGS) -o $@ $^ $(LIB_OBJECTS) $(GTEST_LIBS)
+
+$(BUILD)/fresh_dispatch_test: $(call native_objects,tests/native/fresh_dispatch_test.cpp tests/native/main.cpp)
+	$(CXX) $(TEST_FLAGS) -o $@ $^ $(LIB_OBJECTS) $(GTEST_LIBS)
 
 # Linked to the installed library, whose probes it replaces with its own.
-$(BUILD)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tests/native/main.cpp $(SO)
-	$(CXX) $(TEST_FLAGS) -o $@ $(filter %.cpp,$^) -L$(dir $(SO)) -l:Vantrel.so \
+$(BUILD)/unsupported_backend_test: $(call native_objects,tests/native/unsupported_backend_test.cpp tests/native/main.cpp)
+	$(CXX) $(TEST_FLAGS) -o $@ $^ -L$(dir $(SO)) -l:Vantrel.so \
 	  -Wl,-rpath,$(abspath $(dir $(SO))) $(GTEST_LIBS) -ldl
 
 # Each fresh-library test runs in a process of its own.
@@ -145,8 +158,10 @@ isa-check: $(SO) ## objdump: each kernel uses its instruction set, the rest stay
 	sh tools/check_isa.sh $(SO)
 
 # --- R tests --------------------------------------------------------------------
-r-test: $(SO) ## the testthat suite against the installed package
-	NOT_CRAN=true R_LIBS=$(LIB) $(R) --vanilla --no-echo -e $(RUN_TESTTHAT)
+# The files run several at once, each in an R of its own, as under valgrind
+# and the emulator; the tests past 4 GiB run here only.
+r-test: $(SO) ## the testthat files against the installed package, several at once
+	sh tools/run_test_files.sh native $(LIB) $(R)
 
 # --- help pages -----------------------------------------------------------------
 # Rendered help shows no raw markdown and every export has an example; the
@@ -175,14 +190,28 @@ RUN_DOWNSTREAM := $(call testthat_run,$(DOWNSTREAM)/tests/testthat,VantrelDownst
 downstream-check: $(SO) ## a package calling the C interface through LinkingTo passes its tests
 	rm -rf $(BUILD)/downstream $(DOWNSTREAM_LIB) && mkdir -p $(BUILD)/downstream $(DOWNSTREAM_LIB)
 	cp -R $(DOWNSTREAM) $(BUILD)/downstream/
-	R_LIBS=$(abspath $(LIB)) $(R) CMD INSTALL --library=$(DOWNSTREAM_LIB) \
+	$(R_MAKEFLAGS) R_LIBS=$(abspath $(LIB)) $(R) CMD INSTALL --library=$(DOWNSTREAM_LIB) \
 	  $(BUILD)/downstream/VantrelDownstream
 	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
 	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
 
 # --- the CRAN check, also by the current R release and other SIMDe headers -----
-r-check: ## R CMD check --as-cran of the built tarball, offline, with a clean log
-	sh tools/check_package.sh $(BUILD)/check $(R) $(R) ''
+# The tarball R CMD build makes, vignette and all, built once for the checks
+# that take it: r-check, simde-variant-check and arm64-r-check.
+VERSION       := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+TARBALL       := $(BUILD)/tarball/Vantrel_$(VERSION).tar.gz
+TARBALL_FILES := $(shell find DESCRIPTION NAMESPACE NEWS.md LICENSE .Rbuildignore configure configure.win \
+                   configure.ucrt R src inst man tests vignettes -type f ! -name '*.o' ! -name '*.so' \
+                   ! -name env_cppflags.mk 2>/dev/null)
+
+$(TARBALL): $(TARBALL_FILES)
+	rm -rf $(dir $@) && mkdir -p $(dir $@)
+	cd $(dir $@) && $(R_MAKEFLAGS) $(R) CMD build --no-manual $(CURDIR)
+
+tarball: $(TARBALL) ## R CMD build the package into build/tarball
+
+r-check: $(TARBALL) ## R CMD check --as-cran of the built tarball, offline, with a clean log
+	$(R_MAKEFLAGS) sh tools/check_package.sh $(BUILD)/check $(TARBALL) $(R) ''
 
 # The Debian unstable root lives outside the clone, as the arm64 root does.
 RELEASE_ROOT := $(or $(VANTREL_CACHE),$(HOME)/.cache/vantrel)/sid-root
@@ -190,13 +219,14 @@ RELEASE_ROOT := $(or $(VANTREL_CACHE),$(HOME)/.cache/vantrel)/sid-root
 # As root, since the check runs inside the root by chroot. About four
 # minutes; making the root adds three to eight, as busy as the host is.
 release-check: ## R CMD check --as-cran by the current R release, in a Debian unstable root
-	sh tools/release/check.sh $(RELEASE_ROOT) $(BUILD)/release-check
+	$(R_MAKEFLAGS) sh tools/release/check.sh $(RELEASE_ROOT) $(BUILD)/release-check
 
 SIMDE_VARIANT ?= 0.8.2
 
-# R CMD check with a copy of the SIMDe headers whose version reads $(SIMDE_VARIANT).
-simde-variant-check: ## R CMD check against SIMDe headers whose version reads another release
-	sh tools/check_simde_variant.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
+# The tarball installed against a copy of the SIMDe headers whose version
+# reads $(SIMDE_VARIANT), its report checked and its testthat files run.
+simde-variant-check: $(TARBALL) ## the report and the tests of a build against SIMDe headers reading another release
+	$(R_MAKEFLAGS) sh tools/check_simde_variant.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(TARBALL) $(R)
 
 # --- other x86 processors under qemu ------------------------------------------
 qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on six emulated x86 processors
@@ -205,14 +235,22 @@ qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on six emulat
 # --- sanitizers -----------------------------------------------------------------
 SANITIZE     := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
-# The C sources of the library are compiled as C, the rest as C++.
-$(BUILD)/sanitize_test: $(TEST_SRCS) $(LIB_SRCS) $(LIB_C_SRCS) tests/native/*.h
-	mkdir -p $(BUILD)/sanitize
-	cd $(BUILD)/sanitize && $(CLANG) -c -g -O1 -Wall -Wextra $(SANITIZE) \
-	  $(addprefix -I$(CURDIR)/,src inst/include) -DVTL_BUILDING $(R_CPPFLAGS) \
-	  $(addprefix $(CURDIR)/,$(LIB_C_SRCS))
-	$(CLANGXX) $(TEST_FLAGS) $(SANITIZE) -o $@ $(TEST_SRCS) $(LIB_SRCS) \
-	  $(addprefix $(BUILD)/sanitize/,$(notdir $(LIB_C_SRCS:.c=.o))) $(GTEST_LIBS)
+# One object per source, compiled side by side by make's jobs; the C
+# sources of the library are compiled as C, the rest as C++. Every object
+# depends on every header: a header change rebuilds them all.
+SOURCE_HEADERS := $(wildcard src/*.h src/*/*.h inst/include/*.h tests/native/*.h)
+SANITIZE_OBJECTS := $(addprefix $(BUILD)/sanitize/,$(TEST_SRCS:.cpp=.o) $(LIB_SRCS:.cpp=.o) $(LIB_C_SRCS:.c=.o))
+
+$(BUILD)/sanitize/%.o: %.cpp $(SOURCE_HEADERS)
+	@mkdir -p $(dir $@)
+	$(CLANGXX) $(TEST_FLAGS) $(SANITIZE) -c -o $@ $<
+
+$(BUILD)/sanitize/%.o: %.c $(SOURCE_HEADERS)
+	@mkdir -p $(dir $@)
+	$(CLANG) -c -g -O1 -Wall -Wextra $(SANITIZE) -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS) -o $@ $<
+
+$(BUILD)/sanitize_test: $(SANITIZE_OBJECTS)
+	$(CLANGXX) $(TEST_FLAGS) $(SANITIZE) -o $@ $^ $(GTEST_LIBS)
 
 sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan and UBSan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(BUILD)/sanitize_test --gtest_brief=1
@@ -226,9 +264,14 @@ TSAN_SRCS  := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS)) \
               src/files/byte_file.cpp src/files/file_part.cpp src/files/worker_crew.cpp
 TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp
 
-$(BUILD)/tsan_test: $(TSAN_TESTS) tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
-	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
-	  $(TSAN_TESTS) $(TSAN_SRCS) $(GTEST_LIBS)
+TSAN_OBJECTS := $(addprefix $(BUILD)/tsan/,$(patsubst %.cpp,%.o,tests/native/main.cpp $(TSAN_TESTS) $(TSAN_SRCS)))
+
+$(BUILD)/tsan/%.o: %.cpp $(SOURCE_HEADERS)
+	@mkdir -p $(dir $@)
+	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -c -o $@ $<
+
+$(BUILD)/tsan_test: $(TSAN_OBJECTS)
+	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ $^ $(GTEST_LIBS)
 
 tsan-check: $(BUILD)/tsan_test ## threads count while backends switch, race the first selection, and read one file, under TSan
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66" $(BUILD)/tsan_test --gtest_brief=1
@@ -238,14 +281,20 @@ FUZZ_SRCS  := $(KERNEL_SRCS) $(CATALOGUE_OBJECTS:.o=.cpp)
 FUZZ_FLAGS := -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
               $(SRC_CPPFLAGS) -Itests/native
 
+FUZZ_OBJECTS := $(addprefix $(BUILD)/fuzz/,$(FUZZ_SRCS:.cpp=.o))
+
+$(BUILD)/fuzz/%.o: %.cpp $(SOURCE_HEADERS)
+	@mkdir -p $(dir $@)
+	$(CLANGXX) $(FUZZ_FLAGS) -c -o $@ $<
+
 # The kernels compiled by clang, sanitized together with the harness.
-$(BUILD)/fuzz_kernels: fuzz/fuzz_kernels.cpp $(FUZZ_SRCS) tests/native/guarded_buffer.h
-	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(FUZZ_SRCS)
+$(BUILD)/fuzz_kernels: $(BUILD)/fuzz/fuzz/fuzz_kernels.o $(FUZZ_OBJECTS)
+	$(CLANGXX) $(FUZZ_FLAGS) -o $@ $^
 
 # The same harness over the objects R's compiler built with R's flags, as
 # they are installed: a read past the end that clang would drop, g++ may keep.
-$(BUILD)/fuzz_installed_kernels: fuzz/fuzz_kernels.cpp tests/native/guarded_buffer.h $(SO)
-	$(CLANGXX) $(FUZZ_FLAGS) -o $@ fuzz/fuzz_kernels.cpp $(KERNEL_OBJECTS)
+$(BUILD)/fuzz_installed_kernels: $(BUILD)/fuzz/fuzz/fuzz_kernels.o $(SO)
+	$(CLANGXX) $(FUZZ_FLAGS) -o $@ $< $(KERNEL_OBJECTS)
 
 # Half the time for each build; fails on the first finding and shows it.
 fuzz-check: $(BUILD)/fuzz_kernels $(BUILD)/fuzz_installed_kernels ## libFuzzer: every kernel against the byte loop (FUZZ_SECONDS, 60)
@@ -293,26 +342,35 @@ arm64-root: ## make (or reuse) the extracted arm64 Debian root in ~/.cache/vantr
 # Leaves in $(ARM64) the cross compilers' Makevars, the headers folder and
 # the objects R built, which the native tests link.
 arm64-install: arm64-root ## cross-build the package and install it with the emulated arm64 R
-	sh tools/arm64/install.sh $(ARM64_ROOT) $(ARM64)
+	$(R_MAKEFLAGS) sh tools/arm64/install.sh $(ARM64_ROOT) $(ARM64)
 
 # The 4 GiB test alone would take about 96 s under the emulator: skipped here.
-arm64-r-test: arm64-install ## the testthat files on the emulated arm64 R, several at once
+# The tables of counts run on the automatic choice (NEON) alone, as under
+# valgrind: the emulated native suite holds every arm64 kernel to the byte
+# loop at every length and alignment already.
+arm64-r-test: arm64-install ## the testthat files on the emulated arm64 R, several at once, the tables on NEON
 	@echo "arm64: the 4 GiB test is skipped under emulation"
-	sh tools/run_test_files.sh arm64 $(ARM64)/lib $(ARM64_R)
+	VANTREL_ONE_BACKEND=true sh tools/run_test_files.sh arm64 $(ARM64)/lib $(ARM64_R)
 
 ARM64_NATIVE_TESTS := $(ARM64)/native_test $(ARM64)/fresh_dispatch_test $(ARM64)/unsupported_backend_test
 
-$(ARM64)/native_test: $(TEST_SRCS) tests/native/*.h arm64-install
-	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(TEST_SRCS) $(ARM64_OBJECTS) $(ARM64_LIBS)
+ARM64_NATIVE_OBJ := $(ARM64)/native-obj
+arm64_native_objects = $(patsubst tests/native/%.cpp,$(ARM64_NATIVE_OBJ)/%.o,$(1))
 
-$(ARM64)/fresh_dispatch_test: tests/native/fresh_dispatch_test.cpp tests/native/main.cpp \
-                              arm64-install
-	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(filter %.cpp,$^) $(ARM64_OBJECTS) $(ARM64_LIBS)
+$(ARM64_NATIVE_OBJ)/%.o: tests/native/%.cpp tests/native/*.h arm64-install
+	@mkdir -p $(dir $@)
+	$(ARM64_CXX) $(ARM64_FLAGS) -c -o $@ $<
+
+$(ARM64)/native_test: $(call arm64_native_objects,$(TEST_SRCS))
+	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $^ $(ARM64_OBJECTS) $(ARM64_LIBS)
+
+$(ARM64)/fresh_dispatch_test: $(call arm64_native_objects,tests/native/fresh_dispatch_test.cpp tests/native/main.cpp)
+	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $^ $(ARM64_OBJECTS) $(ARM64_LIBS)
 
 # Linked to the installed library, whose probes it replaces with its own.
-$(ARM64)/unsupported_backend_test: tests/native/unsupported_backend_test.cpp tests/native/main.cpp \
-                                   arm64-install
-	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $(filter %.cpp,$^) $(ARM64)/lib/Vantrel/libs/Vantrel.so \
+$(ARM64)/unsupported_backend_test: $(call arm64_native_objects,tests/native/unsupported_backend_test.cpp \
+                                     tests/native/main.cpp)
+	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $^ $(ARM64)/lib/Vantrel/libs/Vantrel.so \
 	  -Wl,-rpath,$(abspath $(ARM64)/lib/Vantrel/libs) $(ARM64_LIBS) -ldl
 
 arm64-native-test: $(ARM64_NATIVE_TESTS) ## the GoogleTest suites cross-built, run under qemu-aarch64
@@ -329,8 +387,8 @@ arm64-check: arm64-r-test arm64-native-test arm64-isa-check ## arm64-r-test, arm
 # that R would exec outside the emulator, cannot run.
 # The testthat suite runs on arm64 in arm64-r-test; run again inside the
 # check, the same suite took nine more minutes of emulation.
-arm64-r-check: arm64-install ## R CMD check --as-cran by the emulated arm64 R (its tests run in arm64-r-test)
-	sh tools/check_package.sh $(ARM64)/check $(R) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes --no-tests
+arm64-r-check: arm64-install $(TARBALL) ## R CMD check --as-cran by the emulated arm64 R (its tests run in arm64-r-test)
+	$(R_MAKEFLAGS) sh tools/check_package.sh $(ARM64)/check $(TARBALL) $(ARM64_R) $(CURDIR)/$(ARM64)/Makevars --ignore-vignettes --no-tests
 
 # --- benchmark (not part of the tests) ----------------------------------------
 $(BUILD)/bench_kernels: bench/bench_kernels.cpp $(SO)

@@ -29,8 +29,9 @@ tar --exclude=./.git --exclude=./build --exclude='*.o' --exclude='*.so' -cf - . 
 # mmdebstrap left the device nodes in /dev; R needs only /proc besides.
 mount --bind /proc "$root/proc"
 
+# MAKEFLAGS passes on the jobs the caller gave R's builds.
 in_root() { # shell command
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 MAKEFLAGS="${MAKEFLAGS:-}" \
     PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin sh -c "$1"
 }
 # Expanded inside the root.
@@ -38,7 +39,9 @@ in_root() { # shell command
 in_root 'R --version | head -n 1
   $(R CMD config CXX17) --version | head -n 1
   echo "SIMDe $(dpkg-query -W -f="\${Version}" libsimde-dev)"'
-if in_root 'cd /vantrel/src && sh tools/check_package.sh /vantrel/check R R ""'; then
+# The tarball is built by this R too, as CRAN's release checks get it.
+if in_root 'mkdir -p /vantrel/tarball && cd /vantrel/tarball && R CMD build --no-manual /vantrel/src &&
+    cd /vantrel/src && sh tools/check_package.sh /vantrel/check /vantrel/tarball/Vantrel_*.tar.gz R ""'; then
   status=0
 else
   status=$?
