@@ -28,7 +28,8 @@ ls -S tests/testthat/test-*.R | xargs -P "$jobs" -I{} sh -c '
   name=$(basename "$1" .R)
   start=$(date +%s)
   "$R" --vanilla --no-echo ${debugger:+-d "$debugger"} -e "
-    testthat::test_file(\"$1\", package = \"Vantrel\", load_package = \"installed\", stop_on_failure = TRUE)" \
+    testthat::test_file(\"$1\", package = \"Vantrel\", load_package = \"installed\", reporter = \"check\",
+                        stop_on_failure = TRUE)" \
     > "$logs/$name.log" 2>&1
   echo $? > "$logs/$name.status"
   echo $(($(date +%s) - start)) > "$logs/$name.seconds"' sh {}
