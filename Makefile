@@ -110,7 +110,7 @@ clean: ## remove build/ and the objects R left in src/
 # --- the configure scripts ----------------------------------------------------
 # configure, configure.win and configure.ucrt with and without SIMDe headers.
 configure-check: ## the configure scripts find SIMDe or stop with the one message
-	sh tools/check_configure.sh
+	$(R_MAKEFLAGS) sh tools/check_configure.sh
 
 # --- the public header ----------------------------------------------------------
 HEADER_FLAGS   := -Wall -Wextra -pedantic -Werror -fsyntax-only -Iinst/include $(R_CPPFLAGS)
