@@ -47,13 +47,15 @@ step() {
 }
 
 # The counts past 4 GiB check widths, not instructions: they run natively
-# and would take minutes emulated.
+# and would take minutes emulated. The scalar kernels are baseline code, the
+# same on every model: the native suites, the sanitizers and the fuzzer hold
+# them to the byte loop, and the ISA check keeps them baseline.
 check_model() { # model, automatic choice, refused...
   model=$1 expected=$2
   shift 2
   log=$logs/$model.step
   echo "== $model"
-  step env GTEST_FILTER='-PastFourGiB/*' sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
+  step env GTEST_FILTER='-PastFourGiB/*:AllBackends/*/scalar*' sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
   grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tail -2
   step run_r "$model" "$expected" "$@"
   grep -v "TCG doesn't support" "$log"
