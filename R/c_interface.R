@@ -55,6 +55,20 @@
 #'   and `size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)`
 #'   count the bytes equal to `byte` as the three functions above count the
 #'   bytes that are not zero, through the same backend.
+#' * Counting the values of R's integer, logical and double vectors:
+#'   `size_t vtl_count_nonzero_int32(const int32_t *data, size_t n, size_t *na)`
+#'   (the values of `INTEGER(x)` or `LOGICAL(x)`; `NA_INTEGER` is
+#'   `INT32_MIN`) and
+#'   `size_t vtl_count_nonzero_double(const double *data, size_t n, size_t *na)`
+#'   (the values of `REAL(x)`) return how many of the `n` values are neither
+#'   zero nor NA, `sum(x != 0, na.rm = TRUE)`, on the calling thread. Unless
+#'   `na` is a null pointer, `*na` receives how many are NA: for doubles
+#'   every NaN is, R's `NA` among them, and `-0` is zero.
+#' * Counting lines: `size_t vtl_count_lines(const uint8_t *data, size_t n)`
+#'   returns the lines of the text in `data` as [count_lines()] counts them,
+#'   on the calling thread: a line ends at LF, at CRLF (one end) or at a CR
+#'   that no LF follows, a last line without an end counts too, and `n = 0`
+#'   has 0 lines.
 #' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
 #'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
 #'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and
@@ -86,7 +100,7 @@
 #'   own.
 #' * Returned texts belong to Vantrel and are overwritten by later calls:
 #'   copy what you keep (for instance with `Rf_mkChar()`), never free it.
-#' * Threads: the three counting functions, the catalogue and probe
+#' * Threads: every counting function above, the catalogue and probe
 #'   queries and `vtl_init_dispatch()` may be called from any thread, for
 #'   instance from RcppParallel or OpenMP workers. A count takes no lock and
 #'   sees either the backend before a concurrent change or the one after.

@@ -10,7 +10,8 @@
 #' allocates nothing: `NA` and `NaN` are NA, `-0` is zero, `Inf` and
 #' subnormal numbers are not zero, `FALSE` is zero. ALTREP vectors without a
 #' data pointer, such as the compact sequence `1:1e10`, are read region by
-#' region and never expanded.
+#' region and never expanded, with a look for an interrupt every four
+#' million values: Ctrl-C and [setTimeLimit()] stop a long count.
 #'
 #' @param x A raw, logical, integer or double vector (a matrix or an array
 #'   too), of any length (long vectors included). Factors, whose values are

@@ -28,7 +28,9 @@
 #' disk image holding a few megabytes is counted at once, and its progress
 #' bar, which follows the offset in the file, ends as fast. Holes are asked
 #' for only of files that take less room than their size, and every byte
-#' is read where the file system cannot tell. A hole is text without line
+#' is read where the file system cannot tell; a file that stores no block
+#' at all, as `truncate -s` makes one, is counted as one hole without a
+#' read. A hole is text without line
 #' ends to [count_lines_file()]. Windows reads every byte.
 #'
 #' Some file systems have been known to report holes wrongly: older ZFS
@@ -61,13 +63,18 @@
 #' @param path File names, a character vector without `NA`; one name for
 #'   the `_blocks()` functions. `~` is expanded as by [path.expand()]. Names
 #'   with non-ASCII characters work, on Windows too; a name that the native
-#'   encoding cannot hold is refused, as [readBin()] refuses it.
+#'   encoding cannot hold is refused, as [readBin()] refuses it, and so is a
+#'   name longer than the system's limit (4095 bytes on Linux) as given or
+#'   once `~` is expanded ("File name too long", with the name's start and
+#'   end), which R would cut to another file's name.
 #' @param from,to The first and the last byte to count, 1-based and
 #'   inclusive: whole numbers with `1 <= from <= to + 1 <= size + 1`, where
 #'   `size` is the file's size when it is opened; `to = from - 1` is the
 #'   empty range. `NULL`, the default, is the first byte for `from` and the
 #'   file's last byte for `to`. With either, `path` must be one file name.
-#'   Holes inside the range are skipped as in a whole file.
+#'   Holes inside the range are skipped as in a whole file. A file that
+#'   reports no size (sized 0 yet holding bytes, as files in `/proc` and
+#'   `/sys` are) takes no range: only the whole file can be counted.
 #' @return `count_nonzero_file()`: for each file, in order, the number of
 #'   bytes that are not `00`, as a double (exact up to 2^53 bytes).
 #' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors;

@@ -5,7 +5,9 @@
 #' `dimnames(x)`, `NA` for a row or column that holds an NA unless `na.rm`.
 #' The columns are counted as blocks of `nrow(x)` values, on up to
 #' [simd_threads()] threads for large matrices; the rows column by column
-#' into the row counts, on one thread.
+#' into the row counts, on one thread. A matrix without a data pointer (a
+#' compact sequence given dimensions) is read region by region, never
+#' expanded, and Ctrl-C stops a long count, as for [count_nonzero()].
 #'
 #' @param x A raw, logical, integer or double matrix. Vectors without two
 #'   dimensions are refused, and so are data frames: `as.matrix()` makes a

@@ -10,14 +10,19 @@ count_lines_file(path, from = NULL, to = NULL)
 \item{path}{File names, a character vector without \code{NA}; one name for
 the \verb{_blocks()} functions. \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Names
 with non-ASCII characters work, on Windows too; a name that the native
-encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it.}
+encoding cannot hold is refused, as \code{\link[=readBin]{readBin()}} refuses it, and so is a
+name longer than the system's limit (4095 bytes on Linux) as given or
+once \code{~} is expanded ("File name too long", with the name's start and
+end), which R would cut to another file's name.}
 
 \item{from, to}{The first and the last byte to count, 1-based and
 inclusive: whole numbers with \verb{1 <= from <= to + 1 <= size + 1}, where
 \code{size} is the file's size when it is opened; \code{to = from - 1} is the
 empty range. \code{NULL}, the default, is the first byte for \code{from} and the
 file's last byte for \code{to}. With either, \code{path} must be one file name.
-Holes inside the range are skipped as in a whole file.}
+Holes inside the range are skipped as in a whole file. A file that
+reports no size (sized 0 yet holding bytes, as files in \verb{/proc} and
+\verb{/sys} are) takes no range: only the whole file can be counted.}
 }
 \value{
 For each file, in order, its number of lines, as a double.
@@ -69,7 +74,9 @@ read, and each hole counts as the zero bytes it stands for, so a 64 GiB
 disk image holding a few megabytes is counted at once, and its progress
 bar, which follows the offset in the file, ends as fast. Holes are asked
 for only of files that take less room than their size, and every byte
-is read where the file system cannot tell. A hole is text without line
+is read where the file system cannot tell; a file that stores no block
+at all, as \code{truncate -s} makes one, is counted as one hole without a
+read. A hole is text without line
 ends to \code{\link[=count_lines_file]{count_lines_file()}}. Windows reads every byte.
 
 Some file systems have been known to report holes wrongly: older ZFS

@@ -35,7 +35,8 @@ The answer is \code{sum(x[from:to] != 0, na.rm = na.rm)}, exactly, and
 allocates nothing: \code{NA} and \code{NaN} are NA, \code{-0} is zero, \code{Inf} and
 subnormal numbers are not zero, \code{FALSE} is zero. ALTREP vectors without a
 data pointer, such as the compact sequence \code{1:1e10}, are read region by
-region and never expanded.
+region and never expanded, with a look for an interrupt every four
+million values: Ctrl-C and \code{\link[=setTimeLimit]{setTimeLimit()}} stop a long count.
 }
 \examples{
 count_nonzero(as.raw(c(0, 1, 0, 255)))

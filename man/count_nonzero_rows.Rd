@@ -27,7 +27,9 @@ one pass over \code{x} and allocating only the result: named from
 \code{dimnames(x)}, \code{NA} for a row or column that holds an NA unless \code{na.rm}.
 The columns are counted as blocks of \code{nrow(x)} values, on up to
 \code{\link[=simd_threads]{simd_threads()}} threads for large matrices; the rows column by column
-into the row counts, on one thread.
+into the row counts, on one thread. A matrix without a data pointer (a
+compact sequence given dimensions) is read region by region, never
+expanded, and Ctrl-C stops a long count, as for \code{\link[=count_nonzero]{count_nonzero()}}.
 }
 \examples{
 m <- matrix(c(0, 1, 2, 0, NA, 3), nrow = 2, dimnames = list(c("a", "b"), NULL))

@@ -68,6 +68,20 @@ returns how many it stored (0 when \code{size} is 0).
 and \verb{size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)}
 count the bytes equal to \code{byte} as the three functions above count the
 bytes that are not zero, through the same backend.
+\item Counting the values of R's integer, logical and double vectors:
+\verb{size_t vtl_count_nonzero_int32(const int32_t *data, size_t n, size_t *na)}
+(the values of \code{INTEGER(x)} or \code{LOGICAL(x)}; \code{NA_INTEGER} is
+\code{INT32_MIN}) and
+\verb{size_t vtl_count_nonzero_double(const double *data, size_t n, size_t *na)}
+(the values of \code{REAL(x)}) return how many of the \code{n} values are neither
+zero nor NA, \code{sum(x != 0, na.rm = TRUE)}, on the calling thread. Unless
+\code{na} is a null pointer, \verb{*na} receives how many are NA: for doubles
+every NaN is, R's \code{NA} among them, and \code{-0} is zero.
+\item Counting lines: \verb{size_t vtl_count_lines(const uint8_t *data, size_t n)}
+returns the lines of the text in \code{data} as \code{\link[=count_lines]{count_lines()}} counts them,
+on the calling thread: a line ends at LF, at CRLF (one end) or at a CR
+that no LF follows, a last line without an end counts too, and \code{n = 0}
+has 0 lines.
 \item Dispatch: \code{vtl_set_backend(name)} forces a backend or returns to
 \code{"auto"}; \code{vtl_init_dispatch()} runs the automatic choice if none was
 made; \code{vtl_requested_backend()}, \code{vtl_selected_backend()} and
@@ -103,7 +117,7 @@ comes from its R code, so a C caller does not get it;
 own.
 \item Returned texts belong to Vantrel and are overwritten by later calls:
 copy what you keep (for instance with \code{Rf_mkChar()}), never free it.
-\item Threads: the three counting functions, the catalogue and probe
+\item Threads: every counting function above, the catalogue and probe
 queries and \code{vtl_init_dispatch()} may be called from any thread, for
 instance from RcppParallel or OpenMP workers. A count takes no lock and
 sees either the backend before a concurrent change or the one after.

@@ -9,8 +9,8 @@
  * functions.
  *
  * Threads. Counting (vtl_count_nonzero, vtl_count_nonzero_threads,
- * vtl_count_nonzero_blocks and their vtl_count_byte twins, vtl_count_nonzero_int32 and
- * vtl_count_nonzero_double), the catalogue and probe queries and
+ * vtl_count_nonzero_blocks and their vtl_count_byte twins, vtl_count_nonzero_int32,
+ * vtl_count_nonzero_double and vtl_count_lines), the catalogue and probe queries and
  * vtl_init_dispatch are safe from any thread: a count reads the installed
  * kernel with one atomic load and takes no lock, and sees either the kernel
  * before a concurrent vtl_set_backend or the one after. vtl_set_backend
@@ -143,6 +143,11 @@ VTL_FUNCTION(size_t, vtl_count_byte_threads, (const uint8_t *data, size_t n, uin
 VTL_FUNCTION(size_t, vtl_count_byte_blocks,
              (const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts),
              (data, n, byte, size, counts))
+
+/* The lines of text in data, as count_lines() counts them in R, on the
+ * calling thread: a line ends at LF, at CRLF (one end) or at a CR that no LF
+ * follows; a last line without an end counts too; 0 when n is 0. */
+VTL_FUNCTION(size_t, vtl_count_lines, (const uint8_t *data, size_t n), (data, n))
 VTL_VOID_FUNCTION(vtl_set_backend, (const char *name), (name))
 #if defined(VTL_BUILDING)
 VTL_VOID_FUNCTION(vtl_init_dispatch, (void), ())
@@ -171,6 +176,7 @@ static inline void vtl_init_dispatch(void)
     vtl_resolve_vtl_count_byte();
     vtl_resolve_vtl_count_byte_threads();
     vtl_resolve_vtl_count_byte_blocks();
+    vtl_resolve_vtl_count_lines();
     if (target == NULL)
         target = VTL_LOOKUP(vtl_init_dispatch, void, (void));
     target();

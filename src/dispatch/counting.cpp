@@ -1,7 +1,8 @@
-// The C interface's threaded and block counts. Only the calls that say
-// threads start any: the plain ones count on the caller's thread.
+// The C interface's threaded, block and line counts. Only the calls that
+// say threads start any: the plain ones count on the caller's thread.
 #include "dispatch/counting.h"
 
+#include "dispatch/line_tally.h"
 #include "dispatch/thread_count.h"
 #include "vantrel.h"
 
@@ -55,6 +56,13 @@ size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t
         return 0;
     count_blocks_by(installed_byte_count(byte), data, n, size, counts);
     return block_count(n, size);
+}
+
+size_t vtl_count_lines(const uint8_t *data, size_t n)
+{
+    line_tally tally = {};
+    line_tally_add(&tally, installed_kernels(), data, n);
+    return static_cast<size_t>(line_tally_lines(tally));
 }
 
 } // extern "C"

@@ -94,6 +94,7 @@ open_outcome open_wide(const wchar_t *path, byte_file *file, int *error)
     file->descriptor = descriptor;
     file->size = static_cast<uint64_t>(status.st_size);
     file->sparse = false;
+    file->unstored = false;
     return open_outcome::opened;
 }
 
@@ -173,6 +174,7 @@ open_outcome open_byte_file(const char *path, byte_file *file, int *error)
     // As GNU cp asks: a file that stores all its bytes has no hole to find.
     file->sparse = S_ISREG(status.st_mode) &&
                    static_cast<uint64_t>(status.st_blocks) * 512 < static_cast<uint64_t>(status.st_size);
+    file->unstored = file->sparse && status.st_blocks == 0;
     return open_outcome::opened;
 #endif
 }
@@ -240,7 +242,9 @@ data_outcome find_data(const byte_file *file, uint64_t offset, uint64_t *begin, 
     const off_t data = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_DATA);
     if (data < 0) {
         const int reason = errno;
-        if (tells_no_holes(reason) || (reason == ENXIO && offset == 0 && file->size > 0))
+        // No data from the start of a file that has some is a file system
+        // that cannot tell, unless the file stores no block at all.
+        if (tells_no_holes(reason) || (reason == ENXIO && offset == 0 && file->size > 0 && !file->unstored))
             return data_outcome::unsupported;
         if (reason != ENXIO) {
             *error = reason;

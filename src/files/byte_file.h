@@ -14,6 +14,8 @@ struct byte_file {
     uint64_t size;
     // Fewer blocks are stored than the size needs: the file may have holes.
     bool sparse;
+    // No block at all is stored: where the system reports holes, all hole.
+    bool unstored;
 };
 
 // Why a file was not opened for counting.

@@ -15,19 +15,6 @@ const char *article(const char *word)
     return word[0] != '\0' && std::strchr("aeiou", word[0]) != nullptr ? "an" : "a";
 }
 
-// How many bytes of name to show, at most `most`, cut before a character
-// rather than inside one: a UTF-8 sequence split in two would make the
-// message an invalid string.
-int shown_length(const char *name, size_t most)
-{
-    size_t length = 0;
-    while (length < most && name[length] != '\0')
-        length++;
-    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-        length--;
-    return static_cast<int>(length);
-}
-
 // What a value with a class is: "a factor", "a data frame", or
 // 'an object of class "Date"', after its first class.
 void describe_object(SEXP value, char *text, size_t size)
@@ -54,6 +41,17 @@ const char *atomic_shape(SEXP value)
 }
 
 } // namespace
+
+// A UTF-8 sequence split in two would make the message an invalid string.
+int shown_length(const char *name, size_t most)
+{
+    size_t length = 0;
+    while (length < most && name[length] != '\0')
+        length++;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        length--;
+    return static_cast<int>(length);
+}
 
 void describe_kind(SEXP value, char *text, size_t size)
 {

@@ -22,6 +22,10 @@ double whole_number(SEXP value, const char *name, double lowest, double highest,
 // functions' own refusals say it through RC_describe_value.
 void describe_kind(SEXP value, char *text, size_t size);
 
+// How many bytes of a text to show in a message, at most `most`, cut before
+// a character rather than inside one.
+int shown_length(const char *text, size_t most);
+
 // The byte a count looks for: a raw value, a whole number from 0 to 255 or
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);

@@ -3,6 +3,8 @@
 // and returns the name of another file.
 #include "r/file_names.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <R_ext/Utils.h>
@@ -26,6 +28,75 @@ const char *kept_copy(const char *text)
     char *copy = R_alloc(length + 1, 1);
     std::memcpy(copy, text, length + 1);
     return copy;
+}
+
+// R expands names in a buffer of PATH_MAX bytes, and R 4.2 cuts a longer
+// one with only a warning: the bytes left may name another file.
+#ifdef PATH_MAX
+constexpr size_t NAME_LIMIT = PATH_MAX;
+#else
+constexpr size_t NAME_LIMIT = 4096;
+#endif
+
+// How many bytes of a long name a refusal shows from each end: the reason
+// after the name must survive R's limit on a message's length.
+constexpr size_t SHOWN_END_BYTES = 60;
+
+// A name as a refusal shows it: whole, or its start and its end, each cut
+// before a character, never inside one.
+const char *shown_name(const char *name)
+{
+    const size_t length = std::strlen(name);
+    if (length <= 2 * SHOWN_END_BYTES + 3)
+        return name;
+    const int head = shown_length(name, SHOWN_END_BYTES);
+    const char *tail = name + length - SHOWN_END_BYTES;
+    while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80)
+        tail++;
+    const size_t tail_length = std::strlen(tail);
+    char *shown = R_alloc(static_cast<size_t>(head) + 3 + tail_length + 1, 1);
+    std::memcpy(shown, name, static_cast<size_t>(head));
+    std::memcpy(shown + head, "...", 3);
+    std::memcpy(shown + head + 3, tail, tail_length + 1);
+    return shown;
+}
+
+// As the system's own refusal would read.
+[[noreturn]] void refuse_long_name(const char *name)
+{
+    Rf_error("cannot open '%s': %s", shown_name(name), std::strerror(ENAMETOOLONG));
+}
+
+#ifdef _WIN32
+const char SEPARATORS[] = "/\\";
+#else
+const char SEPARATORS[] = "/";
+#endif
+
+// The name with a leading `~` or `~user` expanded as R expands it, or a
+// refusal where the result would not fit R's buffer whole. R is given the
+// tilde's part alone, so that it has nothing to cut or warn about; the rest
+// follows as it was given, as R would keep it.
+const char *expanded(const char *name, const char *(*expand)(const char *))
+{
+    if (std::strlen(name) >= NAME_LIMIT)
+        refuse_long_name(name);
+    if (name[0] != '~')
+        return kept_copy(expand(name));
+    const char *rest = std::strpbrk(name, SEPARATORS);
+    const size_t tilde_length = rest == nullptr ? std::strlen(name) : static_cast<size_t>(rest - name);
+    char *tilde = R_alloc(tilde_length + 1, 1);
+    std::memcpy(tilde, name, tilde_length);
+    tilde[tilde_length] = '\0';
+    const char *home = expand(tilde);
+    const size_t home_length = std::strlen(home);
+    const size_t rest_length = rest == nullptr ? 0 : std::strlen(rest);
+    if (home_length + rest_length >= NAME_LIMIT)
+        refuse_long_name(name);
+    char *whole = R_alloc(home_length + rest_length + 1, 1);
+    std::memcpy(whole, home, home_length);
+    std::memcpy(whole + home_length, rest == nullptr ? "" : rest, rest_length + 1);
+    return whole;
 }
 
 #ifndef _WIN32
@@ -68,14 +139,14 @@ file_name translated(SEXP name)
 {
 #ifdef _WIN32
     // Windows opens by UTF-16, which every name converts to.
-    const char *opened = kept_copy(R_ExpandFileNameUTF8(Rf_translateCharUTF8(name)));
+    const char *opened = expanded(Rf_translateCharUTF8(name), R_ExpandFileNameUTF8);
     return {opened, Rf_reEnc(opened, CE_UTF8, CE_NATIVE, 1)};
 #else
     const char *native = native_name(name);
     if (native == nullptr)
         Rf_error("cannot open '%s': the name cannot be translated to the native encoding",
-                 Rf_translateChar(name));
-    const char *opened = kept_copy(R_ExpandFileName(native));
+                 shown_name(Rf_translateChar(name)));
+    const char *opened = expanded(native, R_ExpandFileName);
     return {opened, opened};
 #endif
 }

@@ -65,6 +65,17 @@ void start_progress(file_count *count)
     cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
 }
 
+// Whether a file the system sizes at 0 holds bytes all the same, as files
+// in /proc and /sys do: its size says nothing of where a range would end.
+bool reports_no_size(const file_count *count)
+{
+    if (count->file.size > 0)
+        return false;
+    uint8_t byte = 0;
+    int reason = 0;
+    return read_byte_file(&count->file, &byte, 1, 0, &reason) > 0;
+}
+
 // The range of the order, checked against the file's size; the whole file
 // without one.
 void set_range(file_count *count)
@@ -75,6 +86,10 @@ void set_range(file_count *count)
     count->ranged = count->order.from != R_NilValue || count->order.to != R_NilValue;
     if (!count->ranged)
         return;
+    if (reports_no_size(count))
+        Rf_error("cannot count a range of '%s': the file reports no size, as files in /proc and /sys do; "
+                 "only the whole file can be counted",
+                 count->name->shown);
     SEXP from = count->order.from == R_NilValue ? Rf_ScalarReal(1) : count->order.from;
     PROTECT(from);
     SEXP to = count->order.to == R_NilValue ? Rf_ScalarReal(size) : count->order.to;

@@ -60,6 +60,7 @@ static const c_callable c_callables[] = {
     C_CALLABLE(vtl_count_byte),
     C_CALLABLE(vtl_count_byte_threads),
     C_CALLABLE(vtl_count_byte_blocks),
+    C_CALLABLE(vtl_count_lines),
     C_CALLABLE(vtl_set_backend),
     C_CALLABLE(vtl_init_dispatch),
     C_CALLABLE(vtl_requested_backend),

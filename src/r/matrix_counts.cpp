@@ -71,16 +71,10 @@ void count_rows(const vector_values<T> &values, matrix_shape shape, uint32_t *co
         add_to_rows(values.data, n, 0, shape.rows, counts);
         return;
     }
-    enum : size_t { REGION = 2048 };
-    T buffer[REGION];
-    for (size_t first = 0; first < n;) {
-        const size_t wanted = n - first < REGION ? n - first : REGION;
-        const R_xlen_t got = values.get_region(values.x, static_cast<R_xlen_t>(first), static_cast<R_xlen_t>(wanted), buffer);
-        if (got <= 0)
-            break;
-        add_to_rows(buffer, static_cast<size_t>(got), first % shape.rows, shape.rows, counts);
-        first += static_cast<size_t>(got);
-    }
+    interrupt_clock clock = {0};
+    for_each_region(values, 0, n, &clock, [=](const T *region, size_t got, size_t first) {
+        add_to_rows(region, got, first % shape.rows, shape.rows, counts);
+    });
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 void check_raw(SEXP x)
 {
     if (TYPEOF(x) != RAWSXP)
-        refuse_x(x, "a raw vector");
+        refuse_non_raw(x);
 }
 
 // A raw vector the byte kernels read in place.

@@ -43,9 +43,10 @@ void count_blocks_of(const vector_values<T> &values, const Counter &count, size_
                               size * sizeof(T), configured_threads(), counts);
         return;
     }
+    interrupt_clock clock = {0};
     for (size_t block = 0; n > 0; block++) {
         const size_t length = n < size ? n : size;
-        const value_tally t = tally_values(values, count, first, length, 1);
+        const value_tally t = tally_values(values, count, first, length, 1, &clock);
         counts[block] = t.na != 0 && !na_rm ? NA_INTEGER : static_cast<int>(t.nonzero);
         first += length;
         n -= length;
@@ -76,6 +77,13 @@ void refuse_x(SEXP x, const char *wanted)
     Rf_error("x must be %s, not %s%s", wanted, described(x), factor ? " (its values are codes)" : "");
 }
 
+void refuse_non_raw(SEXP x)
+{
+    if (TYPEOF(x) == STRSXP && !Rf_isObject(x))
+        Rf_error("x must be a raw vector, not %s (charToRaw() makes one of a string)", described(x));
+    refuse_x(x, "a raw vector");
+}
+
 void count_value_blocks(SEXP x, size_t first, size_t n, size_t size, bool na_rm, int *counts)
 {
     with_values(x, COUNTABLE, [=](const auto &values, const auto &count) {
@@ -88,7 +96,8 @@ SEXP count_nonzero_values(SEXP x, SEXP from, SEXP to, bool na_rm)
 {
     return with_values(x, COUNTABLE, [=](const auto &values, const auto &count) {
         const byte_range range = checked_range(from, to, static_cast<double>(XLENGTH(x)));
-        const value_tally tally = tally_values(values, count, range.offset, range.length, configured_threads());
+        interrupt_clock clock = {0};
+        const value_tally tally = tally_values(values, count, range.offset, range.length, configured_threads(), &clock);
         return Rf_ScalarReal(tally.na != 0 && !na_rm ? NA_REAL : static_cast<double>(tally.nonzero));
     });
 }

@@ -3,9 +3,15 @@
 #include <vantrel.h>
 
 size_t count_through_header(const uint8_t *data, size_t n);
+size_t count_lines_through_header(const uint8_t *data, size_t n);
 
 size_t count_through_header(const uint8_t *data, size_t n)
 {
     vtl_set_backend("auto");
     return vtl_count_nonzero(data, n);
+}
+
+size_t count_lines_through_header(const uint8_t *data, size_t n)
+{
+    return vtl_count_lines(data, n);
 }

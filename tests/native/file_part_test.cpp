@@ -2,13 +2,17 @@
 // over the whole file counts, for totals, lines and block maps, also when
 // no thread can be started. Built once more under ThreadSanitizer by
 // `make tsan-check`, where the workers and the caller share a descriptor.
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +21,34 @@
 #include "files/file_part.h"
 #include "files/worker_crew.h"
 #include "child_check.h"
+
+namespace {
+
+// Whether the next SEEK_DATA answers ENXIO ("no data from here on") rather
+// than ask the system, as a file system that finds no data would.
+std::atomic<bool> no_data_next{false};
+
+off_t seek_or_no_data(int descriptor, off_t offset, int whence)
+{
+    if (whence == SEEK_DATA && no_data_next.exchange(false)) {
+        errno = ENXIO;
+        return -1;
+    }
+    return static_cast<off_t>(syscall(SYS_lseek, descriptor, offset, whence));
+}
+
+} // namespace
+
+// The library's seeks come here first: its objects are linked into this binary.
+extern "C" off_t lseek(int descriptor, off_t offset, int whence)
+{
+    return seek_or_no_data(descriptor, offset, whence);
+}
+
+extern "C" off64_t lseek64(int descriptor, off64_t offset, int whence)
+{
+    return seek_or_no_data(descriptor, offset, whence);
+}
 
 namespace {
 
@@ -48,7 +80,7 @@ protected:
     }
     std::vector<uint8_t> bytes;
     std::string path;
-    byte_file file = {-1, 0, false};
+    byte_file file = {-1, 0, false, false};
 };
 
 struct counted {
@@ -166,6 +198,102 @@ TEST_F(part_file, parts_no_thread_can_start_for_are_counted_by_the_caller)
             return "a thread started beyond the limit";
         return parted == whole ? "" : "the caller's count differs";
     }()));
+}
+
+// A file of `size` bytes made by ftruncate, so one hole, with `data` written
+// at `at`; removed with the fixture. Skips where the file system stores the
+// hole, or cannot say where data is.
+class hole_file : public testing::Test {
+protected:
+    void make(uint64_t size, uint64_t at, const std::vector<uint8_t> &data)
+    {
+        char name[] = "/tmp/vantrel-hole-XXXXXX";
+        const int descriptor = mkstemp(name);
+        ASSERT_GE(descriptor, 0);
+        path = name;
+        ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(size)), 0);
+        ASSERT_EQ(pwrite(descriptor, data.data(), data.size(), static_cast<off_t>(at)), static_cast<ssize_t>(data.size()));
+        const bool tells = lseek(descriptor, 0, SEEK_DATA) >= 0 || errno == ENXIO;
+        close(descriptor);
+        int error = 0;
+        ASSERT_EQ(open_byte_file(path.c_str(), &file, &error), open_outcome::opened);
+        if (!file.sparse || !tells)
+            GTEST_SKIP() << "the file system of /tmp stores holes or does not report them";
+    }
+    void TearDown() override
+    {
+        close_byte_file(&file);
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    // The file's count as one part with its holes skipped, in at most
+    // `most` steps; *steps says how many it took.
+    counted count_skipping_holes(const part_job &job, int most, int *steps)
+    {
+        file_part part;
+        std::vector<uint8_t> buffer(64 << 10);
+        std::vector<int> blocks(job.block > 0 ? block_count(file.size, job.block) : 0, -1);
+        start_part(&part, job, 0, file.size);
+        part.holes = true;
+        part.buffer = buffer.data();
+        part.buffer_bytes = buffer.size();
+        part.counts = blocks.data();
+        part.room = blocks.size();
+        part_step step = part_step::more;
+        for (*steps = 0; *steps < most && step == part_step::more; ++*steps)
+            step = count_part_chunk(&part, file, job);
+        EXPECT_EQ(step, part_step::finished);
+        EXPECT_EQ(part.failure.error, 0);
+        if (job.block > 0)
+            tally_end(&part.tally, part.counts);
+        return {part.total, line_tally_lines(part.lines), blocks};
+    }
+    std::string path;
+    byte_file file = {-1, 0, false, false};
+};
+
+// The system finds no data in a file that stores no block: it is all hole,
+// counted at once, as zeros, whatever the job.
+TEST_F(hole_file, a_file_that_is_all_hole_is_counted_without_a_read)
+{
+    const uint64_t size = uint64_t{1} << 30;
+    make(size, 0, {});
+    ASSERT_TRUE(file.unstored);
+    const std::vector<part_job> all = jobs();
+    const counted expected[] = {
+        {0, 0, {}},
+        {0, 0, {}},
+        {0, 1, {}},
+        {0, 0, std::vector<int>(size / 4096, 0)},
+        {0, 0, [&] {
+             std::vector<int> zeros(block_count(size, 1000), 1000);
+             zeros.back() = static_cast<int>(size % 1000);
+             return zeros;
+         }()},
+    };
+    for (size_t i = 0; i < all.size(); i++) {
+        int steps = 0;
+        EXPECT_TRUE(count_skipping_holes(all[i], 2, &steps) == expected[i]) << "job " << i;
+        EXPECT_EQ(steps, 1) << "job " << i << ": the hole was read";
+    }
+}
+
+// The same answer from a file that stores blocks is a file system that
+// cannot tell: its bytes are read, data and all.
+TEST_F(hole_file, no_data_reported_at_the_start_of_a_file_that_stores_some_has_it_read)
+{
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? '\n' : 'A');
+    make(uint64_t{4} << 20, uint64_t{3} << 20, data);
+    ASSERT_FALSE(file.unstored);
+    const part_job job = jobs()[0];
+    int steps = 0;
+    const uint64_t read = count_skipping_holes(job, 1 << 20, &steps).total;
+    no_data_next = true;
+    EXPECT_EQ(count_skipping_holes(job, 1 << 20, &steps).total, read);
+    EXPECT_FALSE(no_data_next) << "the count never asked where data begins";
+    EXPECT_EQ(read, 3333u);
 }
 
 } // namespace

@@ -50,6 +50,7 @@ test_that("a CRLF split between two threads' parts is one end", {
 })
 
 test_that("anything but a raw vector is refused", {
-  expect_error(count_lines("a\nb"), "^x must be a raw vector, not a character vector$")
+  expect_error(count_lines("a\nb"),
+               "^x must be a raw vector, not a character vector \\(charToRaw\\(\\) makes one of a string\\)$")
   expect_error(count_lines(NULL), "^x must be a raw vector, not NULL$")
 })

@@ -165,3 +165,15 @@ test_that("an x that cannot be counted is refused naming what it is, with no con
   expect_error(count_byte(1:3, 1), "^x must be a raw vector, not an integer vector$")
   expect_error(count_lines(c(0, 1)), "^x must be a raw vector, not a double vector$")
 })
+
+test_that("the raw-only counts of text say how to make it bytes", {
+  hint <- " \\(charToRaw\\(\\) makes one of a string\\)$"
+  raw_only <- list(count_lines = function(x) count_lines(x), count_byte = function(x) count_byte(x, "\n"),
+                   count_byte_blocks = function(x) count_byte_blocks(x, "\n", 2))
+  for (name in names(raw_only)) {
+    expect_error(raw_only[[name]]("a\nb"), paste0("^x must be a raw vector, not a character vector", hint),
+                 label = name)
+    expect_error(raw_only[[name]](matrix("a")), paste0("^x must be a raw vector, not a character matrix", hint),
+                 label = name)
+  }
+})

@@ -108,6 +108,50 @@ test_that("compact sequences are counted region by region, never expanded", {
   expect_identical(count_nonzero_rows(`dim<-`(y, c(5, 2))), rep(2L, 5))
 })
 
+# Whether x, or the vector a wrapper holds for it, is still a compact sequence.
+is_compact <- function(x) any(grepl("(compact)", capture.output(.Internal(inspect(x))), fixed = TRUE))
+
+test_that("row and column counts of compact sequences cross regions as those of their values do", {
+  # A region is 2048 values: rows cross one inside a column, columns of 2500
+  # values span two.
+  # Each sequence is made twice: base R's counts expand the one they read.
+  cases <- list(list("integer rows", quote(-2500:499), c(3L, 1000L)),
+                list("integer columns", quote(-3500:1499), c(2500L, 2L)),
+                list("double rows", quote((2^31 - 1500):(2^31 + 1499)), c(3L, 1000L)),
+                list("double columns", quote((2^31 - 3500):(2^31 + 1499)), c(2500L, 2L)))
+  for (case in cases) {
+    x <- eval(case[[2]])
+    dim(x) <- case[[3]]
+    values <- array(eval(case[[2]]), case[[3]])
+    expect_identical(count_nonzero_rows(x), as.integer(rowSums(values != 0)), label = case[[1]])
+    expect_identical(count_nonzero_cols(x), as.integer(colSums(values != 0)), label = case[[1]])
+    expect_identical(count_nonzero_blocks(x, 7), as.integer(tapply(values != 0, (seq_along(values) - 1) %/% 7, sum)),
+                     label = case[[1]])
+    expect_true(is_compact(x), label = case[[1]])
+  }
+})
+
+test_that("a time limit stops a long count of a compact sequence, whatever the count", {
+  withr::defer(setTimeLimit())
+  square <- 0:(5e4^2 - 1) # 2.5e9 doubles, seconds to count
+  dim(square) <- c(50000L, 50000L)
+  counts <- list(count_nonzero = function() count_nonzero(1:1e10),
+                 count_nonzero_blocks = function() count_nonzero_blocks(1:4e9, 2^20),
+                 count_nonzero_rows = function() count_nonzero_rows(square),
+                 count_nonzero_cols = function() count_nonzero_cols(square))
+  for (name in names(counts)) {
+    # The limit ends with the count: one that runs to its end raises nothing.
+    expect_error({
+      setTimeLimit(elapsed = 0.3, transient = TRUE)
+      counts[[name]]()
+      setTimeLimit()
+    }, "time limit", label = name)
+    setTimeLimit()
+  }
+  expect_true(is_compact(square))
+  expect_identical(count_nonzero(1:1e7), 1e7) # nothing was left half-done
+})
+
 test_that("the longest compact integer sequence is counted without expanding it", {
   skip_on_cran()
   skip_if(Sys.getenv("VANTREL_SKIP_LONG_VECTORS") == "true", "long vectors skipped")

@@ -77,3 +77,18 @@ test_that("ranges are refused as for vectors, with the file's size as the limit,
   # Only lines inflate: the bytes of a gzip file count in a range as in any file.
   expect_identical(count_nonzero_file(gz, 1, 2), 2)
 })
+
+test_that("a range of a file that reports no size is refused, whichever count takes it", {
+  skip_if_not(file.exists("/proc/self/cmdline"), "needs /proc/self/cmdline")
+  proc <- "/proc/self/cmdline"
+  refusal <- paste0("^cannot count a range of '/proc/self/cmdline': the file reports no size, ",
+                    "as files in /proc and /sys do; only the whole file can be counted$")
+  ranged <- list(quote(count_nonzero_file(proc, 1, 3)), quote(count_nonzero_file(proc, from = 2)),
+                 quote(count_byte_file(proc, 0, to = 3)), quote(count_lines_file(proc, 1, 0)),
+                 quote(count_nonzero_file_blocks(proc, 7, 1, 3)), quote(count_byte_file_blocks(proc, 0, 7, from = 1)))
+  for (call in ranged) expect_error(eval(call), refusal, label = deparse(call))
+  # An empty file has its size, 0, as the limit.
+  empty <- local_file_of(raw(0))
+  expect_error(count_nonzero_file(empty, 1, 3), "^to must be at most the file's size = 0, not 3$")
+  expect_identical(count_nonzero_file(empty, 1, 0), 0)
+})

@@ -82,3 +82,19 @@ test_that("a hole after a CR ends no line, and after the last line end makes a l
     expect_identical(count_lines_file(path), case[[2]], label = case[[1]])
   }
 })
+
+test_that("a file that is all hole is counted without reading it, exactly", {
+  # Every read fails: a count that reads any of it is an error.
+  path <- local_sparse_file(64 * 2^30)
+  counted <- run_under_strace(path, "error=EIO", sprintf("Vantrel::count_byte_file('%s', 0)", path))
+  expect_identical(counted[1], format(64 * 2^30, scientific = FALSE))
+  expect_identical(attr(counted, "reads"), 0L)
+  # A tebibyte: reading its holes would take minutes.
+  for (dir in sparse_dirs()) {
+    path <- local_sparse_file(2^40, dir = dir)
+    expect_identical(count_nonzero_file(path), 0, label = dir)
+    expect_identical(count_byte_file(path, 0), 2^40, label = dir)
+    expect_identical(count_lines_file(path), 1, label = dir)
+    expect_identical(count_nonzero_file_blocks(path, 2^30), integer(1024), label = dir)
+  }
+})

@@ -155,3 +155,35 @@ test_that("a name the native encoding cannot hold is refused, not taken for anot
   skip_if(out == "no C locale", "the C locale cannot be set")
   expect_match(out, "cannot open '.*caf<U\\+00E9>': the name cannot be translated to the native encoding")
 })
+
+test_that("a name longer than the system's limit is refused, not cut to another file's", {
+  skip_on_os("windows")
+  withr::local_dir(withr::local_tempdir())
+  writeBin(charToRaw("a\nb\n"), "small")
+  # R 4.2 expands a name into 4095 bytes with a warning only: here "small".
+  cut_to_small <- paste0(strrep("./", 2045), "small", "_does_not_exist/at/all")
+  # Past R's limit on a message's length, which would cut off the reason.
+  past_message_limit <- paste0(strrep("./", 6000), "small", "/at/all")
+  # Long only once `~` is expanded.
+  long_at_home <- paste0("~/", strrep("./", 2047), "small")
+  cases <- list(
+    list(cut_to_small, "^cannot open '(\\./){30}\\.\\.\\..*_does_not_exist/at/all': File name too long$"),
+    list(past_message_limit, "^cannot open '(\\./){30}\\.\\.\\..*\\./small/at/all': File name too long$"),
+    list(long_at_home, "^cannot open '~/(\\./){29}\\.\\.\\..*\\./small': File name too long$")
+  )
+  for (case in cases) {
+    for (count in list(count_lines_file, count_nonzero_file, function(p) count_byte_file_blocks(p, 10, 2))) {
+      warnings <- character(0)
+      message <- withCallingHandlers(
+        tryCatch(count(case[[1]]), error = conditionMessage),
+        warning = function(w) {
+          warnings <<- c(warnings, conditionMessage(w))
+          invokeRestart("muffleWarning")
+        })
+      expect_match(message, case[[2]], label = substr(case[[1]], nchar(case[[1]]) - 20, nchar(case[[1]])))
+      expect_lt(nchar(message, "bytes"), 200)
+      expect_identical(warnings, character(0))
+    }
+  }
+  expect_identical(count_lines_file(c("small", paste0(strrep("./", 2000), "small"))), c(2, 2))
+})

@@ -24,6 +24,9 @@ cpu_flags <- function() .Call(vd_cpu_flags)
 count_blocks_c <- function(x, size) .Call(vd_count_blocks_c, x, size)
 count_threads_c <- function(x, threads) .Call(vd_count_threads_c, x, threads)
 
+# The lines of a raw vector, from C.
+count_lines_c <- function(x) .Call(vd_count_lines_c, x)
+
 # The values of a logical, integer or double vector neither zero nor NA, and
 # the NAs, as c(nonzero, na), from C.
 count_values_c <- function(x) .Call(vd_count_values_c, x)
@@ -32,7 +35,7 @@ count_values_c <- function(x) .Call(vd_count_values_c, x)
 set_backend_to_own_name <- function(which) .Call(vd_set_backend_to_own_name, which)
 
 # What `workers` threads of this package's own see through the C interface,
-# one column each: `counts` (plain, threaded and block-summed counts of x),
-# `flags` (backend_flags() of each of `names`, then cpu_flags()) and `target`
+# one column each: `counts` (plain, threaded and block-summed counts of x,
+# the typed counts of a fixed sample, the lines of x), `flags` (backend_flags() of each of `names`, then cpu_flags()) and `target`
 # (arch and os). Fails if a worker had to look a function up.
 call_in_workers <- function(x, names, workers) .Call(vd_call_in_workers, x, names, workers)

@@ -58,6 +58,13 @@ static SEXP vd_count_threads_c(SEXP x, SEXP threads)
     return Rf_ScalarReal((double) count);
 }
 
+static SEXP vd_count_lines_c(SEXP x)
+{
+    if (TYPEOF(x) != RAWSXP)
+        Rf_error("x must be a raw vector");
+    return Rf_ScalarReal((double) vtl_count_lines(RAW(x), (size_t) XLENGTH(x)));
+}
+
 /* The values of a logical, integer or double vector that are neither zero
  * nor NA, and the NAs, as c(nonzero, na). */
 static SEXP vd_count_values_c(SEXP x)
@@ -91,6 +98,7 @@ static const R_CallMethodDef call_methods[] = {
     {"vd_count_threads_c", (DL_FUNC) (void (*)(void)) vd_count_threads_c, 2},
     {"vd_set_backend_to_own_name", (DL_FUNC) (void (*)(void)) vd_set_backend_to_own_name, 1},
     {"vd_count_c", (DL_FUNC) (void (*)(void)) vd_count_c, 1},
+    {"vd_count_lines_c", (DL_FUNC) (void (*)(void)) vd_count_lines_c, 1},
     {"vd_count_values_c", (DL_FUNC) (void (*)(void)) vd_count_values_c, 1},
     {"vd_set_backend_c", (DL_FUNC) (void (*)(void)) vd_set_backend_c, 1},
     {"vd_count_cpp", (DL_FUNC) (void (*)(void)) vd_count_cpp, 1},

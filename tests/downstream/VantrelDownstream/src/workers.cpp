@@ -18,8 +18,8 @@ namespace {
 // The catalogue's four answers for each name come first, then these.
 enum { PROBES = 5 };
 // Each worker's counts: six ways to the non-zero count of x, then the
-// typed counts of a fixed sample.
-enum { COUNTS = 7 };
+// typed counts of a fixed sample and the lines of x.
+enum { COUNTS = 8 };
 
 // What every worker is given.
 struct worker_task {
@@ -39,7 +39,7 @@ size_t sum(const std::vector<size_t> &values, size_t n)
 
 // One worker's view, written into its own columns: the plain, threaded and
 // block-summed counts, non-zero and of the zeros, the typed counts, the
-// flags, and the target's two texts.
+// lines, the flags, and the target's two texts.
 void look_around(const worker_task &task, double *counts, int *flags, const char **target)
 {
     const size_t size = 4096, n = task.n;
@@ -56,6 +56,7 @@ void look_around(const worker_task &task, double *counts, int *flags, const char
     size_t integer_na = 0, double_na = 0;
     const size_t typed = vtl_count_nonzero_int32(integers, 3, &integer_na) + vtl_count_nonzero_double(doubles, 4, &double_na);
     counts[6] = static_cast<double>(typed + integer_na + double_na);
+    counts[7] = static_cast<double>(vtl_count_lines(task.data, n));
     for (int i = 0; i < task.n_names; i++) {
         *flags++ = vtl_backend_known(task.names[i]);
         *flags++ = vtl_backend_compiled(task.names[i]);

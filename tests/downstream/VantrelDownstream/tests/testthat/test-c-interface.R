@@ -137,7 +137,7 @@ test_that("worker threads of another package call the C interface with nothing t
   x <- withr::with_seed(4, as.raw(sample(c(0, 0, 5), 17 * 2^20 + 3, replace = TRUE)))
   names <- c(catalogue, "bogus")
   seen <- call_in_workers(x, names, 4)
-  expect_identical(seen$counts, matrix(c(rep(Vantrel::count_nonzero(x), 6), 4), 7, 4))
+  expect_identical(seen$counts, matrix(c(rep(Vantrel::count_nonzero(x), 6), 4, Vantrel::count_lines(x)), 8, 4))
   flags <- unname(c(unlist(lapply(names, backend_flags)), cpu_flags()))
   expect_identical(seen$flags, matrix(flags, length(flags), 4))
   info <- Vantrel::simd_info()
@@ -160,4 +160,24 @@ test_that("typed counts from C leave NAs out and count them, under every backend
       expect_identical(count_values_c(x[0]), c(0, 0), label = paste(backend, type, "empty"))
     }
   }
+})
+
+test_that("lines counted from C are those count_lines() counts, under every backend", {
+  local_auto_backend()
+  texts <- list(
+    empty = raw(0),
+    no_end = charToRaw("a"),
+    ends = charToRaw("a\nb\r\nc\rd\n"),
+    cr_then_crlf = charToRaw("\r\r\n\n"),
+    last_cr = charToRaw("x\r"),
+    random = withr::with_seed(5, as.raw(sample(c(10, 13, 65, 0), 70001, replace = TRUE)))
+  )
+  for (backend in Vantrel::simd_info()$available_backends) {
+    set_backend_c(backend)
+    for (name in names(texts)) {
+      expect_identical(count_lines_c(texts[[name]]), Vantrel::count_lines(texts[[name]]),
+                       label = paste(backend, name))
+    }
+  }
+  expect_identical(count_lines_c(charToRaw("a\nb\r\nc\rd")), 4)
 })
