@@ -23,8 +23,8 @@
 #' count_byte_file(path, ",", from = 7)
 #' count_byte_file_blocks(path, as.raw(0x2c), 6)
 #' unlink(path)
-count_byte_file <- function(path, byte, from = NULL, to = NULL) {
-  .Call(RC_count_byte_file, path, byte, from, to)
+count_byte_file <- function(path, byte, from = NULL, to = NULL, on_error = c("stop", "na")) {
+  .Call(RC_count_byte_file, path, byte, from, to, on_error)
 }
 
 #' @rdname count_byte_file

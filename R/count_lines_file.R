@@ -41,6 +41,6 @@
 #' close(con)
 #' count_lines_file(c(path, gz))
 #' unlink(c(path, gz))
-count_lines_file <- function(path, from = NULL, to = NULL) {
-  .Call(RC_count_lines_file, path, from, to)
+count_lines_file <- function(path, from = NULL, to = NULL, on_error = c("stop", "na")) {
+  .Call(RC_count_lines_file, path, from, to, on_error)
 }

@@ -88,8 +88,8 @@
 #' # The second page alone
 #' count_nonzero_file(path, from = 4097, to = 8192)
 #' unlink(path)
-count_nonzero_file <- function(path, from = NULL, to = NULL) {
-  .Call(RC_count_nonzero_file, path, from, to)
+count_nonzero_file <- function(path, from = NULL, to = NULL, on_error = c("stop", "na")) {
+  .Call(RC_count_nonzero_file, path, from, to, on_error)
 }
 
 #' @rdname count_nonzero_file

@@ -1,0 +1,41 @@
+// The progress bar of a file count, one for the whole call: of one file,
+// the bytes read of its size; of several, the files done of all and the
+// bytes read. Sizes are in binary units (KiB, MiB, GiB), as the help gives
+// them. cli shows the bar only once the call has lasted its usual delay,
+// and writes a line to a log only now and then.
+#ifndef VANTREL_FILE_PROGRESS_H
+#define VANTREL_FILE_PROGRESS_H
+
+#include <Rinternals.h>
+
+// Plain data: it stays alive across R calls that may jump.
+struct call_progress {
+    SEXP kept;         // a list of one, protected by the caller: the bar, or NULL
+    double files;      // the call's files; a call of one shows that file's bytes
+    double files_done; // the files done, those that failed included
+    double bytes_done; // the bytes read of the files done
+    double length;     // of one file: the bytes it expects to read
+};
+
+// The state of a call of `files` files, whose bar lives in `kept`; a bar of
+// several files starts at once.
+call_progress start_call_progress(SEXP kept, double files);
+
+// The bar of a call of one file, of `length` bytes; nothing for a file that
+// takes only one read, nor in a call of several files, whose bar is the
+// call's.
+void start_file_progress(call_progress *progress, double length, double least);
+
+// Whether the bar is due an update: cheap enough to ask between chunks.
+bool progress_due();
+
+// Shows the bar, `reading` the bytes read so far of the file being counted.
+void show_progress(call_progress *progress, double reading);
+
+// Ends the bar; quietly on the way out of an error or an interrupt, where
+// an error of cli's drawing must not take the place of the one leaving.
+// Either may be called again: a bar ends once.
+void end_progress(call_progress *progress);
+void end_progress_quietly(call_progress *progress);
+
+#endif
