@@ -1,8 +1,8 @@
 // The progress bar of a file count, one for the whole call: of one file,
 // the bytes read of its size; of several, the files done of all and the
 // bytes read. Sizes are in binary units (KiB, MiB, GiB), as the help gives
-// them. cli shows the bar only once the call has lasted its usual delay,
-// and writes a line to a log only now and then.
+// them. cli shows the bar only once the call has lasted its usual delay;
+// where each drawing writes a line, as in a log, ever more seldom after.
 #ifndef VANTREL_FILE_PROGRESS_H
 #define VANTREL_FILE_PROGRESS_H
 
@@ -14,16 +14,19 @@ struct call_progress {
     double files;      // the call's files; a call of one shows that file's bytes
     double files_done; // the files done, those that failed included
     double bytes_done; // the bytes read of the files done
-    double length;     // of one file: the bytes it expects to read
+    double length;     // the bytes the file being counted expects to read
+    bool lines;        // each drawing writes a line, so the bar is drawn seldom
+    double started;    // when the bar started, in seconds
+    double next_line;  // after how many seconds of the bar it may write a line
 };
 
 // The state of a call of `files` files, whose bar lives in `kept`; a bar of
 // several files starts at once.
 call_progress start_call_progress(SEXP kept, double files);
 
-// The bar of a call of one file, of `length` bytes; nothing for a file that
-// takes only one read, nor in a call of several files, whose bar is the
-// call's.
+// A file of `length` bytes starts: in a call of one file, its bar starts
+// unless the file takes only one read (`least` bytes or fewer); in a call
+// of several, the call's bar moves through it.
 void start_file_progress(call_progress *progress, double length, double least);
 
 // Whether the bar is due an update: cheap enough to ask between chunks.

@@ -11,7 +11,7 @@ test_that("files count the bytes equal to a value, as R reads them, on every bac
     simd_set_backend(backend)
     for (value in values) {
       byte <- if (is.character(value)) charToRaw(value) else as.raw(value)
-      expected <- vapply(paths, function(path) as.double(sum(read_bytes(path) == byte)), 0, USE.NAMES = FALSE)
+      expected <- vapply(paths, function(path) as.double(sum(read_bytes(path) == byte)), 0)
       expect_identical(count_byte_file(paths, value), expected,
                        label = sprintf("%s, bytes equal to %s", backend, byte))
     }

@@ -108,7 +108,7 @@ test_that("many files are spread over the threads and their counts keep the orde
   large <- local_file_of(text_across_edges(17 * MiB), fileext = ".bin")
   gzip <- local_file_of(gzip_bytes(strrep("a line\r\n", 5000)), fileext = ".gz")
   paths <- unlist(c(small[1:30], large, gzip, small[31:60], large))
-  one_each <- function(f) vapply(paths, f, 0, USE.NAMES = FALSE)
+  one_each <- function(f) vapply(paths, f, 0)
   expected <- list(nonzero = one_each(count_nonzero_file), zeros = one_each(function(p) count_byte_file(p, 0)),
                    lines = one_each(count_lines_file))
   old <- simd_set_threads(1)
