@@ -88,18 +88,23 @@ test_that("an interrupt stops a threaded count and leaves no descriptor and no t
   skip_if_not(has_proc_fd() && dir.exists("/proc/self/task") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/task and /dev/shm")
   path <- local_tebibyte_in_memory()
-  code <- paste(
-    "options(vantrel.skip_holes = FALSE); Vantrel::simd_set_threads(2)",
-    "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
-    "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
-    "started <- Sys.time()",
-    sprintf("result <- tryCatch(Vantrel::count_nonzero_file('%s'), interrupt = function(e) 'interrupted')", path),
-    "cat(result, as.double(Sys.time() - started, units = 'secs') < 30,",
-    "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
-    sep = "\n")
+  # With on_error = "na" too: an interrupt is no file's failure.
+  calls <- c(sprintf("Vantrel::count_nonzero_file('%s')", path),
+             sprintf("Vantrel::count_nonzero_file(c('%s', '%s'), on_error = 'na')", path, path))
   withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
-  expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"))
+  for (call in cases_to_run(calls)) {
+    code <- paste(
+      "options(vantrel.skip_holes = FALSE); Vantrel::simd_set_threads(2)",
+      "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
+      "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
+      "started <- Sys.time()",
+      sprintf("result <- tryCatch(%s, interrupt = function(e) 'interrupted')", call),
+      "cat(result, as.double(Sys.time() - started, units = 'secs') < 30,",
+      "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
+      sep = "\n")
+    out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
+    expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"), label = call)
+  }
 })
 
 test_that("many files are spread over the threads and their counts keep the order of the paths", {
