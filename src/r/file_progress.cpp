@@ -27,26 +27,42 @@ void format_bytes(double bytes, char *text, size_t size)
     std::snprintf(text, size, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
 }
 
-// The format, with the sizes written in, before each drawing; cli draws
-// only when its delay has passed.
-void draw(call_progress *progress, double current, double reading)
+// A time as cli writes it: "8s", "3m", "1.5h".
+void format_seconds(double seconds, char *text, size_t size)
 {
-    SEXP bar = bar_of(progress);
+    if (seconds < 60)
+        std::snprintf(text, size, "%.0fs", seconds);
+    else if (seconds < 3600)
+        std::snprintf(text, size, "%.0fm", seconds / 60);
+    else
+        std::snprintf(text, size, "%.1fh", seconds / 3600);
+}
+
+// The format, with the sizes and times written in, before each drawing.
+// The times are the call's: the bar starts only once cli's delay has
+// passed, and cli's own would count from there.
+void draw(call_progress *progress, double current, double reading, double elapsed)
+{
     char read[32];
+    char time[32];
     char text[160];
     if (progress->files == 1) {
         char length[32];
         format_bytes(current, read, sizeof read);
         format_bytes(progress->length, length, sizeof length);
-        std::snprintf(text, sizeof text, "{cli::pb_bar} {cli::pb_percent} | %s of %s | ETA: {cli::pb_eta}", read,
-                      length);
+        if (current > 0)
+            format_seconds(elapsed * (progress->length - current) / current, time, sizeof time);
+        else
+            std::snprintf(time, sizeof time, "?");
+        std::snprintf(text, sizeof text, "{cli::pb_bar} {cli::pb_percent} | %s of %s | ETA: %s", read, length, time);
     } else {
         format_bytes(progress->bytes_done + reading, read, sizeof read);
-        std::snprintf(text, sizeof text, "{cli::pb_bar} %.0f of %.0f files | %s read | {cli::pb_elapsed}",
-                      progress->files_done, progress->files, read);
+        format_seconds(elapsed, time, sizeof time);
+        std::snprintf(text, sizeof text, "{cli::pb_bar} %.0f of %.0f files | %s read | %s", progress->files_done,
+                      progress->files, read, time);
     }
-    cli_progress_set_format(bar, "%s", text);
-    cli_progress_set(bar, current);
+    cli_progress_set_format(bar_of(progress), "%s", text);
+    cli_progress_set(bar_of(progress), current);
 }
 
 double seconds_now()
@@ -58,12 +74,11 @@ double seconds_now()
 // cli would write one every 3 seconds: the bar is drawn there once cli's
 // delay has passed, then each time the call has lasted twice as long as
 // at the last line, so that an hour's count writes a dozen lines.
-bool line_due(call_progress *progress)
+bool line_due(call_progress *progress, double elapsed)
 {
-    const double now = seconds_now() - progress->started;
-    if (now < progress->next_line)
+    if (elapsed < progress->next_line)
         return false;
-    progress->next_line = 2 * now;
+    progress->next_line = 2 * elapsed;
     return true;
 }
 
@@ -84,19 +99,22 @@ bool writes_lines()
     return lines;
 }
 
-// A bar that does not end itself on reaching its total: a file that grows
-// is read on.
-void start_bar(call_progress *progress, double total)
+// A bar shown at once, the delay having passed, that does not end itself
+// on reaching its total: a file that grows is read on.
+void start_bar(call_progress *progress, double elapsed)
 {
-    SEXP config = PROTECT(Rf_allocVector(VECSXP, 1));
+    SEXP config = PROTECT(Rf_allocVector(VECSXP, 2));
     SET_VECTOR_ELT(config, 0, Rf_ScalarLogical(FALSE));
-    Rf_setAttrib(config, R_NamesSymbol, PROTECT(Rf_mkString("auto_terminate")));
-    progress->next_line = show_after();
-    progress->lines = progress->next_line > 0 && writes_lines(); // no delay: every update, as cli draws it
-    progress->started = seconds_now();
+    SET_VECTOR_ELT(config, 1, Rf_ScalarReal(0));
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(names, 0, Rf_mkChar("auto_terminate"));
+    SET_STRING_ELT(names, 1, Rf_mkChar("show_after"));
+    Rf_setAttrib(config, R_NamesSymbol, names);
+    progress->lines = progress->show_after > 0 && writes_lines(); // no delay: every update, as cli draws it
+    progress->next_line = elapsed;
+    const double total = progress->files == 1 ? progress->length : progress->files;
     SET_VECTOR_ELT(progress->kept, 0, cli_progress_bar(total, config));
     UNPROTECT(2);
-    draw(progress, 0, 0);
 }
 
 SEXP end_bar(void *bar)
@@ -114,17 +132,15 @@ SEXP ignore_error(SEXP, void *)
 
 call_progress start_call_progress(SEXP kept, double files)
 {
-    call_progress progress = {kept, files, 0, 0, 0, false, 0, 0};
-    if (files > 1)
-        start_bar(&progress, files);
-    return progress;
+    cli_progress_init_timer(); // for progress_due() before any bar
+    return {kept, files, 0, 0, 0, files > 1, show_after(), seconds_now(), false, 0};
 }
 
 void start_file_progress(call_progress *progress, double length, double least)
 {
     progress->length = length;
-    if (progress->files == 1 && length > least)
-        start_bar(progress, length);
+    if (progress->files == 1)
+        progress->wanted = length > least;
 }
 
 bool progress_due()
@@ -134,17 +150,20 @@ bool progress_due()
 
 void show_progress(call_progress *progress, double reading)
 {
-    if (bar_of(progress) == R_NilValue)
+    const double elapsed = seconds_now() - progress->started;
+    if (bar_of(progress) == R_NilValue && (!progress->wanted || elapsed < progress->show_after))
         return;
+    if (bar_of(progress) == R_NilValue)
+        start_bar(progress, elapsed);
     // Past the bytes a file was expected to hold (it grew) its bar stays
     // full: cli fails on more than full. Of several files, the bar moves
     // through each file as it is read.
     const double read = reading < progress->length ? reading : progress->length;
     const double current = progress->files == 1 ? read
                            : progress->files_done + (progress->length > 0 ? read / progress->length : 0);
-    if (progress->lines && !line_due(progress))
+    if (progress->lines && !line_due(progress, elapsed))
         return;
-    draw(progress, current, reading);
+    draw(progress, current, reading, elapsed);
 }
 
 void end_progress(call_progress *progress)

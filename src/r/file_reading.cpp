@@ -53,8 +53,8 @@ size_t buffer_bytes(uint64_t part_size, size_t chunk)
     return part_size > LEAST_BUFFER_BYTES ? static_cast<size_t>(part_size) : LEAST_BUFFER_BYTES;
 }
 
-// The bar of a call of this one file, for a file that takes more than one
-// read.
+// The file's size, for the bar: a call of this one file may show one if the
+// file takes more than one read.
 void start_progress(file_count *count)
 {
     start_file_progress(count->order.progress, static_cast<double>(count->length), static_cast<double>(CHUNK_BYTES));
