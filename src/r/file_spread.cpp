@@ -34,6 +34,7 @@ struct file_spread {
     std::atomic<uint64_t> bytes;
     call_progress *progress;
 };
+
 // Counts file i whole on one thread; false leaves it to the caller.
 bool count_small_file(file_spread *spread, size_t i, uint8_t *buffer, const std::atomic<bool> &stop)
 {

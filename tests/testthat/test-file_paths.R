@@ -66,8 +66,9 @@ test_that("with on_error = \"na\" the files that cannot be counted are NA, with 
 
 test_that("a warning shows the first five failures and how many more there were", {
   missing <- file.path(tempdir(), paste0("gone-", 1:7, ".bin"))
+  shown <- "(\n\\* cannot open '[^\n]*gone-[1-5][.]bin': [^\n]+){5}"
   expect_warning(counts <- count_nonzero_file(missing, on_error = "na"),
-                 "^7 of 7 files could not be counted, giving NA:(\n\\* cannot open '[^\n]*gone-[1-5][.]bin': [^\n]+){5}\n\\* and 2 more$")
+                 paste0("^7 of 7 files could not be counted, giving NA:", shown, "\n\\* and 2 more$"))
   expect_identical(counts, setNames(rep(NA_real_, 7), missing))
   expect_warning(expect_identical(count_lines_file(missing[1], on_error = "na"), NA_real_),
                  "^1 of 1 file could not be counted, giving NA:\n\\* cannot open")
@@ -77,7 +78,8 @@ test_that("a bad on_error is refused, naming the call", {
   path <- local_file_of("a")
   wanted <- 'on_error must be "stop" or "na", not '
   cases <- list(
-    list("skip", '"skip"'), list("NA", '"NA"'), list(NA_character_, "NA"), list(c("na", "stop"), "a character vector of length 2"),
+    list("skip", '"skip"'), list("NA", '"NA"'), list(NA_character_, "NA"),
+    list(c("na", "stop"), "a character vector of length 2"),
     list(character(0), "an empty character vector"), list(TRUE, "a logical vector"), list(NULL, "NULL"),
     list(factor("na"), "a factor")
   )
