@@ -6,6 +6,9 @@
 #' `length(x)`. Vectors of 16 MiB and more are counted on up to
 #' [simd_threads()] threads.
 #'
+#' @param x A raw vector, such as `readBin(path, "raw", n)` or
+#'   `charToRaw(text)`. Logical, integer and double vectors are refused:
+#'   their values are not bytes ([count_nonzero()] takes them).
 #' @inheritParams count_nonzero
 #' @param byte The byte to count: a raw value (`as.raw(10)`), a whole number
 #'   from 0 to 255, or a string of exactly one byte (`"\n"`; a character

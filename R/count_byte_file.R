@@ -8,11 +8,15 @@
 #' block of `size` bytes of one file instead.
 #'
 #' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Several files
+#' @inheritSection count_nonzero_file Progress
 #' @inheritSection count_nonzero_file Holes
 #' @inheritParams count_nonzero_file
 #' @inheritParams count_byte
 #' @return `count_byte_file()`: for each file, in order, the number of bytes
-#'   equal to `byte`, as a double (exact up to 2^53 bytes).
+#'   equal to `byte`, as a double (exact up to 2^53 bytes), named by the
+#'   paths when there are several; `NA` for a file that failed with
+#'   `on_error = "na"`.
 #' @seealso [count_byte()] and [count_byte_blocks()] for raw vectors.
 #' @export
 #' @examples
@@ -23,8 +27,8 @@
 #' count_byte_file(path, ",", from = 7)
 #' count_byte_file_blocks(path, as.raw(0x2c), 6)
 #' unlink(path)
-count_byte_file <- function(path, byte, from = NULL, to = NULL) {
-  .Call(RC_count_byte_file, path, byte, from, to)
+count_byte_file <- function(path, byte, from = NULL, to = NULL, on_error = c("stop", "na")) {
+  .Call(RC_count_byte_file, path, byte, from, to, on_error)
 }
 
 #' @rdname count_byte_file

@@ -23,10 +23,21 @@
 #' A range of a plain file is counted as a text of its own: a CR that ends
 #' the range ends a line, whatever byte follows it in the file.
 #'
+#' @section Lines are not rows:
+#' A CSV file's quoted field may hold a line end (`"a","two\nlines"`): a
+#' CSV reader such as [utils::read.csv()] takes it for part of one row,
+#' while the count, as `readLines()`, sees one line more. The line count of
+#' a CSV file is then larger than its number of rows plus its header; it is
+#' the same only for files whose fields hold no line end.
+#'
 #' @inheritSection count_nonzero_file Reading
+#' @inheritSection count_nonzero_file Several files
+#' @inheritSection count_nonzero_file Progress
 #' @inheritSection count_nonzero_file Holes
 #' @inheritParams count_nonzero_file
-#' @return For each file, in order, its number of lines, as a double.
+#' @return For each file, in order, its number of lines, as a double, named
+#'   by the paths when there are several; `NA` for a file that failed with
+#'   `on_error = "na"`.
 #' @seealso [count_lines()] for raw vectors.
 #' @export
 #' @examples
@@ -40,7 +51,13 @@
 #' writeLines(c("a", "b", "c"), con)
 #' close(con)
 #' count_lines_file(c(path, gz))
-#' unlink(c(path, gz))
-count_lines_file <- function(path, from = NULL, to = NULL) {
-  .Call(RC_count_lines_file, path, from, to)
+#'
+#' # Four lines, but a header and two rows: a quoted field holds a line end
+#' csv <- tempfile(fileext = ".csv")
+#' writeLines(c("id,note", "1,\"one\"", "2,\"two", "lines\""), csv)
+#' count_lines_file(csv)
+#' nrow(read.csv(csv))
+#' unlink(c(path, gz, csv))
+count_lines_file <- function(path, from = NULL, to = NULL, on_error = c("stop", "na")) {
+  .Call(RC_count_lines_file, path, from, to, on_error)
 }

@@ -18,14 +18,15 @@
 #' before a FIFO is even opened, with an error that names the path. A read
 #' that fails part-way is an error that names the path and the system's
 #' reason, never a short count. Of several files, the first that fails
-#' stops the call with its error; no file stays open.
+#' stops the call with its error, unless `on_error = "na"`; no file stays
+#' open.
 #'
 #' @section Holes:
 #' A sparse file's holes (runs of zero bytes the file system does not
 #' store, as `truncate -s` and `cp --sparse` leave them) are not read where
 #' the system reports them (Linux, macOS and FreeBSD): only the data is
 #' read, and each hole counts as the zero bytes it stands for, so a 64 GiB
-#' disk image holding a few megabytes is counted at once, and its progress
+#' disk image holding a few MiB is counted at once, and its progress
 #' bar, which follows the offset in the file, ends as fast. Holes are asked
 #' for only of files that take less room than their size, and every byte
 #' is read where the file system cannot tell; a file that stores no block
@@ -54,11 +55,31 @@
 #' on eight: past a few threads the gain stops at what the memory delivers.
 #'
 #' The count checks for interrupts between chunks and whenever a read is
-#' cut short by a signal, so Ctrl-C stops even a read that blocks. A count
-#' that lasts longer than cli's usual delay (the option
-#' `cli.progress_show_after`, 2 seconds by default) shows a progress bar in
-#' bytes of the file; shorter counts print nothing. The file is closed on
-#' every way out, interrupts included.
+#' cut short by a signal, so Ctrl-C stops even a read that blocks. The file
+#' is closed on every way out, interrupts included.
+#'
+#' @section Several files:
+#' The counts of several paths are named by the paths, as given, as
+#' [tools::md5sum()] names its result; the count of one path has no name.
+#' With `on_error = "na"`, a file that cannot be counted (missing, without
+#' read permission, a directory or another kind refused above, a read or a
+#' gzip stream that fails) counts as `NA`, as [file.size()] gives `NA` for
+#' a missing file, and the call ends with one warning that says how many
+#' failed and gives the first five with their reasons. It changes nothing
+#' else: an interrupt, a time limit ([setTimeLimit()]), an allocation that
+#' fails and a refused argument (an `NA` path, a range outside the file)
+#' still stop the whole call.
+#'
+#' @section Progress:
+#' A call that lasts longer than cli's usual delay (the option
+#' `cli.progress_show_after`, 2 seconds by default) shows one progress bar:
+#' of one file, the bytes read of its size; of several, how many files are
+#' done of all and the bytes read. Sizes are in binary units (KiB, MiB,
+#' GiB: 1 GiB is 2^30 bytes), as on this page. Shorter calls print nothing.
+#' Where the bar cannot be redrawn in place, as in the log of a
+#' non-interactive session, it writes a line once the delay has passed,
+#' then each time the call has lasted twice as long: a dozen lines in an
+#' hour.
 #'
 #' @param path File names, a character vector without `NA`; one name for
 #'   the `_blocks()` functions. `~` is expanded as by [path.expand()]. Names
@@ -75,8 +96,13 @@
 #'   Holes inside the range are skipped as in a whole file. A file that
 #'   reports no size (sized 0 yet holding bytes, as files in `/proc` and
 #'   `/sys` are) takes no range: only the whole file can be counted.
+#' @param on_error What a file that cannot be counted does: `"stop"`, the
+#'   default, stops the call with its error; `"na"` makes its count `NA`
+#'   and warns once at the end, for all such files.
 #' @return `count_nonzero_file()`: for each file, in order, the number of
-#'   bytes that are not `00`, as a double (exact up to 2^53 bytes).
+#'   bytes that are not `00`, as a double (exact up to 2^53 bytes), named by
+#'   the paths when there are several; `NA` for a file that failed with
+#'   `on_error = "na"`.
 #' @seealso [count_nonzero()] and [count_nonzero_blocks()] for raw vectors;
 #'   [count_byte_file()] and [count_lines_file()] for other counts of files.
 #' @export
@@ -94,9 +120,12 @@
 #'
 #' # The second page alone
 #' count_nonzero_file(path, from = 4097, to = 8192)
+#'
+#' # Several files, named by path; one that is missing is NA
+#' count_nonzero_file(c(path, tempfile()), on_error = "na")
 #' unlink(path)
-count_nonzero_file <- function(path, from = NULL, to = NULL) {
-  .Call(RC_count_nonzero_file, path, from, to)
+count_nonzero_file <- function(path, from = NULL, to = NULL, on_error = c("stop", "na")) {
+  .Call(RC_count_nonzero_file, path, from, to, on_error)
 }
 
 #' @rdname count_nonzero_file

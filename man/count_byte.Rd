@@ -10,9 +10,9 @@ count_byte(x, byte, from = 1, to = length(x))
 count_byte_blocks(x, byte, size, from = 1, to = length(x))
 }
 \arguments{
-\item{x}{A raw, logical, integer or double vector (a matrix or an array
-too), of any length (long vectors included). Factors, whose values are
-codes, are refused, as are complex and character vectors and lists.}
+\item{x}{A raw vector, such as \code{readBin(path, "raw", n)} or
+\code{charToRaw(text)}. Logical, integer and double vectors are refused:
+their values are not bytes (\code{\link[=count_nonzero]{count_nonzero()}} takes them).}
 
 \item{byte}{The byte to count: a raw value (\code{as.raw(10)}), a whole number
 from 0 to 255, or a string of exactly one byte (\code{"\\n"}; a character

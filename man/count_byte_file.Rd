@@ -5,7 +5,7 @@
 \alias{count_byte_file_blocks}
 \title{Count the bytes of files equal to a given value}
 \usage{
-count_byte_file(path, byte, from = NULL, to = NULL)
+count_byte_file(path, byte, from = NULL, to = NULL, on_error = c("stop", "na"))
 
 count_byte_file_blocks(path, byte, size, from = NULL, to = NULL)
 }
@@ -31,12 +31,18 @@ Holes inside the range are skipped as in a whole file. A file that
 reports no size (sized 0 yet holding bytes, as files in \verb{/proc} and
 \verb{/sys} are) takes no range: only the whole file can be counted.}
 
+\item{on_error}{What a file that cannot be counted does: \code{"stop"}, the
+default, stops the call with its error; \code{"na"} makes its count \code{NA}
+and warns once at the end, for all such files.}
+
 \item{size}{The block size in bytes, a whole number from 1 to
 \code{.Machine$integer.max}.}
 }
 \value{
 \code{count_byte_file()}: for each file, in order, the number of bytes
-equal to \code{byte}, as a double (exact up to 2^53 bytes).
+equal to \code{byte}, as a double (exact up to 2^53 bytes), named by the
+paths when there are several; \code{NA} for a file that failed with
+\code{on_error = "na"}.
 
 \code{count_byte_file_blocks()}: an integer vector with the count of
 each block of \code{size} bytes, in order. The last block may be shorter
@@ -60,7 +66,35 @@ or one without read permission is refused before anything is read, and
 before a FIFO is even opened, with an error that names the path. A read
 that fails part-way is an error that names the path and the system's
 reason, never a short count. Of several files, the first that fails
-stops the call with its error; no file stays open.
+stops the call with its error, unless \code{on_error = "na"}; no file stays
+open.
+}
+
+\section{Several files}{
+
+The counts of several paths are named by the paths, as given, as
+\code{\link[tools:md5sum]{tools::md5sum()}} names its result; the count of one path has no name.
+With \code{on_error = "na"}, a file that cannot be counted (missing, without
+read permission, a directory or another kind refused above, a read or a
+gzip stream that fails) counts as \code{NA}, as \code{\link[=file.size]{file.size()}} gives \code{NA} for
+a missing file, and the call ends with one warning that says how many
+failed and gives the first five with their reasons. It changes nothing
+else: an interrupt, a time limit (\code{\link[=setTimeLimit]{setTimeLimit()}}), an allocation that
+fails and a refused argument (an \code{NA} path, a range outside the file)
+still stop the whole call.
+}
+
+\section{Progress}{
+
+A call that lasts longer than cli's usual delay (the option
+\code{cli.progress_show_after}, 2 seconds by default) shows one progress bar:
+of one file, the bytes read of its size; of several, how many files are
+done of all and the bytes read. Sizes are in binary units (KiB, MiB,
+GiB: 1 GiB is 2^30 bytes), as on this page. Shorter calls print nothing.
+Where the bar cannot be redrawn in place, as in the log of a
+non-interactive session, it writes a line once the delay has passed,
+then each time the call has lasted twice as long: a dozen lines in an
+hour.
 }
 
 \section{Holes}{
@@ -69,7 +103,7 @@ A sparse file's holes (runs of zero bytes the file system does not
 store, as \code{truncate -s} and \code{cp --sparse} leave them) are not read where
 the system reports them (Linux, macOS and FreeBSD): only the data is
 read, and each hole counts as the zero bytes it stands for, so a 64 GiB
-disk image holding a few megabytes is counted at once, and its progress
+disk image holding a few MiB is counted at once, and its progress
 bar, which follows the offset in the file, ends as fast. Holes are asked
 for only of files that take less room than their size, and every byte
 is read where the file system cannot tell; a file that stores no block

@@ -4,7 +4,7 @@
 \alias{count_lines_file}
 \title{Count the lines of text files, gzip-compressed ones included}
 \usage{
-count_lines_file(path, from = NULL, to = NULL)
+count_lines_file(path, from = NULL, to = NULL, on_error = c("stop", "na"))
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
@@ -23,9 +23,15 @@ file's last byte for \code{to}. With either, \code{path} must be one file name.
 Holes inside the range are skipped as in a whole file. A file that
 reports no size (sized 0 yet holding bytes, as files in \verb{/proc} and
 \verb{/sys} are) takes no range: only the whole file can be counted.}
+
+\item{on_error}{What a file that cannot be counted does: \code{"stop"}, the
+default, stops the call with its error; \code{"na"} makes its count \code{NA}
+and warns once at the end, for all such files.}
 }
 \value{
-For each file, in order, its number of lines, as a double.
+For each file, in order, its number of lines, as a double, named
+by the paths when there are several; \code{NA} for a file that failed with
+\code{on_error = "na"}.
 }
 \description{
 Counts the lines of each file as \code{\link[=readLines]{readLines()}} sees them, without
@@ -52,6 +58,15 @@ or \code{to}) of a gzip file is refused: its bytes are not the text's.
 A range of a plain file is counted as a text of its own: a CR that ends
 the range ends a line, whatever byte follows it in the file.
 }
+\section{Lines are not rows}{
+
+A CSV file's quoted field may hold a line end (\verb{"a","two\\nlines"}): a
+CSV reader such as \code{\link[utils:read.table]{utils::read.csv()}} takes it for part of one row,
+while the count, as \code{readLines()}, sees one line more. The line count of
+a CSV file is then larger than its number of rows plus its header; it is
+the same only for files whose fields hold no line end.
+}
+
 \section{Reading}{
 
 Each file is read to its end, also when it grows while it is read (the
@@ -62,7 +77,35 @@ or one without read permission is refused before anything is read, and
 before a FIFO is even opened, with an error that names the path. A read
 that fails part-way is an error that names the path and the system's
 reason, never a short count. Of several files, the first that fails
-stops the call with its error; no file stays open.
+stops the call with its error, unless \code{on_error = "na"}; no file stays
+open.
+}
+
+\section{Several files}{
+
+The counts of several paths are named by the paths, as given, as
+\code{\link[tools:md5sum]{tools::md5sum()}} names its result; the count of one path has no name.
+With \code{on_error = "na"}, a file that cannot be counted (missing, without
+read permission, a directory or another kind refused above, a read or a
+gzip stream that fails) counts as \code{NA}, as \code{\link[=file.size]{file.size()}} gives \code{NA} for
+a missing file, and the call ends with one warning that says how many
+failed and gives the first five with their reasons. It changes nothing
+else: an interrupt, a time limit (\code{\link[=setTimeLimit]{setTimeLimit()}}), an allocation that
+fails and a refused argument (an \code{NA} path, a range outside the file)
+still stop the whole call.
+}
+
+\section{Progress}{
+
+A call that lasts longer than cli's usual delay (the option
+\code{cli.progress_show_after}, 2 seconds by default) shows one progress bar:
+of one file, the bytes read of its size; of several, how many files are
+done of all and the bytes read. Sizes are in binary units (KiB, MiB,
+GiB: 1 GiB is 2^30 bytes), as on this page. Shorter calls print nothing.
+Where the bar cannot be redrawn in place, as in the log of a
+non-interactive session, it writes a line once the delay has passed,
+then each time the call has lasted twice as long: a dozen lines in an
+hour.
 }
 
 \section{Holes}{
@@ -71,7 +114,7 @@ A sparse file's holes (runs of zero bytes the file system does not
 store, as \code{truncate -s} and \code{cp --sparse} leave them) are not read where
 the system reports them (Linux, macOS and FreeBSD): only the data is
 read, and each hole counts as the zero bytes it stands for, so a 64 GiB
-disk image holding a few megabytes is counted at once, and its progress
+disk image holding a few MiB is counted at once, and its progress
 bar, which follows the offset in the file, ends as fast. Holes are asked
 for only of files that take less room than their size, and every byte
 is read where the file system cannot tell; a file that stores no block
@@ -96,7 +139,13 @@ con <- gzfile(gz, "w")
 writeLines(c("a", "b", "c"), con)
 close(con)
 count_lines_file(c(path, gz))
-unlink(c(path, gz))
+
+# Four lines, but a header and two rows: a quoted field holds a line end
+csv <- tempfile(fileext = ".csv")
+writeLines(c("id,note", "1,\"one\"", "2,\"two", "lines\""), csv)
+count_lines_file(csv)
+nrow(read.csv(csv))
+unlink(c(path, gz, csv))
 }
 \seealso{
 \code{\link[=count_lines]{count_lines()}} for raw vectors.

@@ -209,6 +209,28 @@ uint8_t checked_byte(SEXP byte)
     }
 }
 
+bool checked_on_error(SEXP on_error)
+{
+    const bool strings = TYPEOF(on_error) == STRSXP && !Rf_isObject(on_error);
+    const R_xlen_t n = strings ? XLENGTH(on_error) : 0;
+    const char *first = n > 0 && STRING_ELT(on_error, 0) != R_NaString ? R_CHAR(STRING_ELT(on_error, 0)) : "";
+    const bool defaulted = n == 2 && std::strcmp(first, "stop") == 0 && STRING_ELT(on_error, 1) != R_NaString &&
+                           std::strcmp(R_CHAR(STRING_ELT(on_error, 1)), "na") == 0;
+    if (defaulted || (n == 1 && std::strcmp(first, "stop") == 0))
+        return false;
+    if (n == 1 && std::strcmp(first, "na") == 0)
+        return true;
+    if (n == 1 && STRING_ELT(on_error, 0) == R_NaString)
+        Rf_error("on_error must be \"stop\" or \"na\", not NA");
+    if (n == 1)
+        Rf_error("on_error must be \"stop\" or \"na\", not \"%.*s\"", shown_length(first, 40), first);
+    if (strings && n > 1)
+        Rf_error("on_error must be \"stop\" or \"na\", not a character vector of length %.0f", static_cast<double>(n));
+    char given[64];
+    describe(on_error, given, sizeof given);
+    Rf_error("on_error must be \"stop\" or \"na\", not %s", given);
+}
+
 byte_range checked_range(SEXP from, SEXP to, double length)
 {
     return checked_range_of(from, to, length, "length(x)");

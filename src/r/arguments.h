@@ -30,6 +30,11 @@ int shown_length(const char *text, size_t most);
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);
 
+// Whether on_error asks for NA where a file cannot be counted: "stop" (also
+// the whole of its default, c("stop", "na"), as match.arg() takes it) or
+// "na"; else an R error naming on_error.
+bool checked_on_error(SEXP on_error);
+
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.
 struct byte_range {

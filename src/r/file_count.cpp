@@ -31,11 +31,12 @@ const file_name *names_for(SEXP path, SEXP from, SEXP to, R_xlen_t *n)
 
 extern "C" {
 
-SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to)
+SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to, SEXP on_error)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to});
+    const bool to_na = checked_on_error(on_error);
+    return count_files(path, names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to, nullptr}, to_na);
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
@@ -43,15 +44,16 @@ SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::nonzero, 0, block, &installed_kernels(), from, to});
+    return count_file_blocks(names[0], {file_measure::nonzero, 0, block, &installed_kernels(), from, to, nullptr});
 }
 
-SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
+SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to, SEXP on_error)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
-    return count_files(names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to});
+    const bool to_na = checked_on_error(on_error);
+    return count_files(path, names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to, nullptr}, to_na);
 }
 
 SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
@@ -60,14 +62,15 @@ SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP 
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::byte, value, block, &installed_kernels(), from, to});
+    return count_file_blocks(names[0], {file_measure::byte, value, block, &installed_kernels(), from, to, nullptr});
 }
 
-SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to)
+SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to, SEXP on_error)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to});
+    const bool to_na = checked_on_error(on_error);
+    return count_files(path, names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to, nullptr}, to_na);
 }
 
 } // extern "C"

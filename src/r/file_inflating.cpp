@@ -31,12 +31,12 @@ void inflate_and_count(file_count *count)
             inflate_gzip(&count->gzip, count->inflated, count->inflated_bytes, &produced, &reason);
         line_tally_add(&count->lines, *count->order.kernels, count->inflated, produced);
         if (outcome == inflate_outcome::failed)
-            Rf_error("cannot inflate '%s': %s", count->name->shown, reason);
+            fail_file("cannot inflate '%s': %s", count->name->shown, reason);
         if (outcome == inflate_outcome::needs_input) {
             if (ended && gzip_complete(count->gzip))
                 return;
             if (ended)
-                Rf_error("cannot inflate '%s': unexpected end of file", count->name->shown);
+                fail_file("cannot inflate '%s': unexpected end of file", count->name->shown);
             give_gzip_input(&count->gzip, count->input, read_input(count, count->input, count->input_bytes, &ended));
         }
         check_in(count);

@@ -7,11 +7,11 @@
 #include "r/file_reading.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <cli/progress.h>
 
 #include "dispatch/thread_count.h"
 #include "r/arguments.h"
@@ -22,7 +22,11 @@ namespace {
 // Smaller files get a buffer of their own size, but not less than this.
 constexpr size_t LEAST_BUFFER_BYTES = size_t{64} << 10;
 
-enum { KEPT_BAR, KEPT_COUNTS, KEPT_SIZE };
+enum { KEPT_COUNTS, KEPT_SIZE };
+
+// Set by fail_file() just before the error leaves; only the calling thread
+// raises errors.
+bool file_failure_raised = false;
 
 // Opens the file or refuses it, before any byte is read.
 void open_for_count(file_count *count)
@@ -30,9 +34,9 @@ void open_for_count(file_count *count)
     int reason = 0;
     const open_outcome outcome = open_byte_file(count->name->opened, &count->file, &reason);
     if (outcome == open_outcome::failed)
-        Rf_error("cannot open '%s': %s", count->name->shown, std::strerror(reason));
+        fail_file("cannot open '%s': %s", count->name->shown, std::strerror(reason));
     if (outcome != open_outcome::opened)
-        Rf_error("cannot count '%s': it is %s, not a regular file or block device", count->name->shown,
+        fail_file("cannot count '%s': it is %s, not a regular file or block device", count->name->shown,
                  refused_kind(outcome));
 }
 
@@ -49,20 +53,11 @@ size_t buffer_bytes(uint64_t part_size, size_t chunk)
     return part_size > LEAST_BUFFER_BYTES ? static_cast<size_t>(part_size) : LEAST_BUFFER_BYTES;
 }
 
-// The progress bar, in bytes of the file, for files that take more than one
-// read; cli shows it only once the count has lasted its usual delay. It
-// does not end itself on reaching the size at opening: a file that grows is
-// read on.
+// The file's size, for the bar: a call of this one file may show one if the
+// file takes more than one read.
 void start_progress(file_count *count)
 {
-    if (count->length <= CHUNK_BYTES)
-        return;
-    SEXP config = PROTECT(Rf_allocVector(VECSXP, 1));
-    SET_VECTOR_ELT(config, 0, Rf_ScalarLogical(FALSE));
-    Rf_setAttrib(config, R_NamesSymbol, PROTECT(Rf_mkString("auto_terminate")));
-    SET_VECTOR_ELT(count->kept, KEPT_BAR, cli_progress_bar(static_cast<double>(count->length), config));
-    UNPROTECT(2);
-    cli_progress_set_type(VECTOR_ELT(count->kept, KEPT_BAR), "download"); // counts in bytes
+    start_file_progress(count->order.progress, static_cast<double>(count->length), static_cast<double>(CHUNK_BYTES));
 }
 
 // Whether a file the system sizes at 0 holds bytes all the same, as files
@@ -219,9 +214,9 @@ void raise_failure(const file_count *count)
         if (failure.error == 0)
             continue;
         if (failure.finding_data)
-            Rf_error("cannot find the data of '%s' after %.0f bytes: %s", count->name->shown,
+            fail_file("cannot find the data of '%s' after %.0f bytes: %s", count->name->shown,
                      static_cast<double>(failure.offset), std::strerror(failure.error));
-        Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown, static_cast<double>(failure.offset),
+        fail_file("cannot read '%s' after %.0f bytes: %s", count->name->shown, static_cast<double>(failure.offset),
                  std::strerror(failure.error));
     }
 }
@@ -271,6 +266,18 @@ void count_parts(file_count *count)
     gather(count);
 }
 
+// The bytes behind the count so far, across its parts.
+double bytes_done(const file_count *count)
+{
+    if (count->parts == nullptr)
+        return static_cast<double>(count->offset - count->start);
+    uint64_t done = 0;
+    for (unsigned i = 0; i < count->part_total; i++)
+        done += count->parts[i].done.load(std::memory_order_relaxed);
+    return static_cast<double>(done);
+}
+
+// The file's count, its bytes read then added to the call's.
 SEXP count_file_data(void *data)
 {
     file_count *count = static_cast<file_count *>(data);
@@ -282,30 +289,14 @@ SEXP count_file_data(void *data)
     } else {
         count_parts(count);
     }
+    count->order.progress->bytes_done += bytes_done(count);
     return R_NilValue;
-}
-
-SEXP end_bar(void *bar)
-{
-    cli_progress_done(static_cast<SEXP>(bar));
-    return R_NilValue;
-}
-
-SEXP ignore_error(SEXP, void *)
-{
-    return R_NilValue;
-}
-
-// Ends the bar while an error or an interrupt leaves the count. One that
-// arrived inside cli's own drawing can leave cli's state half-changed, and
-// cli's error in ending the bar must not take the place of the one leaving.
-void end_bar_on_the_way_out(SEXP bar)
-{
-    R_tryCatchError(end_bar, bar, ignore_error, nullptr);
 }
 
 // Runs on the way out, jump or not: the workers stop before anything they
-// use goes, and the descriptor is closed before the bar's R code runs.
+// use goes, and the descriptor is closed before the bar's R code runs. A
+// call of one file ends its bar here, on an error or an interrupt: one that
+// arrived inside cli's own drawing can leave cli's state half-changed.
 void release(void *data, Rboolean jump)
 {
     file_count *count = static_cast<file_count *>(data);
@@ -322,8 +313,8 @@ void release(void *data, Rboolean jump)
     std::free(count->inflated);
     count->input = nullptr;
     count->inflated = nullptr;
-    if (jump)
-        end_bar_on_the_way_out(VECTOR_ELT(count->kept, KEPT_BAR));
+    if (jump && count->order.progress->files == 1)
+        end_progress_quietly(count->order.progress);
 }
 
 // Counts the file named `name` as `order` says into *count, whose kept
@@ -338,19 +329,7 @@ void run_count(file_count *count, const file_name &name, const count_order &orde
     count->skip_holes = holes_wanted();
     open_for_count(count);
     R_UnwindProtect(count_file_data, count, release, count, cont);
-    cli_progress_done(VECTOR_ELT(count->kept, KEPT_BAR));
     UNPROTECT(1);
-}
-
-// The bytes behind the count so far, across its parts.
-double bytes_done(const file_count *count)
-{
-    if (count->parts == nullptr)
-        return static_cast<double>(count->offset - count->start);
-    uint64_t done = 0;
-    for (unsigned i = 0; i < count->part_total; i++)
-        done += count->parts[i].done.load(std::memory_order_relaxed);
-    return static_cast<double>(done);
 }
 
 } // namespace
@@ -382,26 +361,22 @@ size_t read_input(file_count *count, uint8_t *buffer, size_t n, bool *ended)
         } else if (reason == EINTR) {
             R_CheckUserInterrupt();
         } else {
-            Rf_error("cannot read '%s' after %.0f bytes: %s", count->name->shown,
-                     static_cast<double>(count->offset + filled), std::strerror(reason));
+            fail_file("cannot read '%s' after %.0f bytes: %s", count->name->shown,
+                      static_cast<double>(count->offset + filled), std::strerror(reason));
         }
     }
     count->offset += filled;
     return filled;
 }
 
-// The bar's R code runs with R's own SIGINT handling. Past the bytes the
-// count expected (a file that grew) the bar stays full: cli fails on more
-// than full.
+// The bar's R code runs with R's own SIGINT handling.
 void check_in(file_count *count)
 {
     R_CheckUserInterrupt();
-    if (!CLI_SHOULD_TICK)
+    if (!progress_due())
         return;
-    const double done = bytes_done(count);
-    const double length = static_cast<double>(count->length);
     restore_interrupt_restart(&count->restart);
-    cli_progress_set(VECTOR_ELT(count->kept, KEPT_BAR), done < length ? done : length);
+    show_progress(count->order.progress, bytes_done(count));
     drop_interrupt_restart(&count->restart);
 }
 
@@ -428,10 +403,32 @@ SEXP count_file_blocks(const file_name &name, const count_order &order)
 {
     file_count count = {};
     count.kept = PROTECT(Rf_allocVector(VECSXP, KEPT_SIZE));
-    run_count(&count, name, order);
+    call_progress progress = start_call_progress(PROTECT(Rf_allocVector(VECSXP, 1)), 1);
+    count_order own = order;
+    own.progress = &progress;
+    run_count(&count, name, own);
+    end_progress(&progress);
     SEXP counts = VECTOR_ELT(count.kept, KEPT_COUNTS);
     if (count.blocks != static_cast<size_t>(XLENGTH(counts)))
         counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(count.blocks)); // it shrank, or grew
-    UNPROTECT(1);
+    UNPROTECT(2);
     return counts;
+}
+
+void fail_file(const char *format, ...)
+{
+    char message[8192];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    file_failure_raised = true;
+    Rf_error("%s", message);
+}
+
+bool take_file_failure()
+{
+    const bool raised = file_failure_raised;
+    file_failure_raised = false;
+    return raised;
 }

@@ -5,8 +5,9 @@
 // to the calling thread, which counts it afterwards as the only file of a
 // call, so that it reads as fast and fails with the same message. The results keep the order of
 // the paths, whichever thread counted each.
-#include "r/file_reading.h"
+#include "r/file_spread.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-// Plain data but for its atomic, which has no destructor: it stays alive
+// Plain data but for its atomics, which have no destructor: it stays alive
 // across R calls that may jump, and its cleanup stops the crew.
 struct file_spread {
     const file_name *names;
@@ -28,6 +29,10 @@ struct file_spread {
     uint8_t *buffers; // CHUNK_BYTES for each thread, the caller's last
     worker_crew *crew;
     unsigned threads;
+    // For the bar: the files counted, and their bytes.
+    std::atomic<size_t> counted;
+    std::atomic<uint64_t> bytes;
+    call_progress *progress;
 };
 
 // Counts file i whole on one thread; false leaves it to the caller.
@@ -51,6 +56,8 @@ bool count_small_file(file_spread *spread, size_t i, uint8_t *buffer, const std:
         part.buffer = buffer;
         part.buffer_bytes = CHUNK_BYTES;
         counted = count_part_to_end(&part, file, spread->job, stop) && !stop.load();
+        spread->counted += counted;
+        spread->bytes += counted ? part.done.load() : 0;
         spread->results[i] = static_cast<double>(spread->job.measure == file_measure::lines
                                                      ? line_tally_lines(part.lines)
                                                      : part.total);
@@ -80,7 +87,16 @@ void allocate_spread(file_spread *spread)
                  static_cast<double>(CHUNK_BYTES), spread->threads);
 }
 
-SEXP spread_files(void *data)
+// The bar, as far as the threads have counted.
+void note_progress(file_spread *spread)
+{
+    spread->progress->files_done = static_cast<double>(spread->counted.load());
+    spread->progress->bytes_done = static_cast<double>(spread->bytes.load());
+    if (progress_due())
+        show_progress(spread->progress, 0);
+}
+
+SEXP count_spread(void *data)
 {
     file_spread *spread = static_cast<file_spread *>(data);
     allocate_spread(spread);
@@ -92,11 +108,15 @@ SEXP spread_files(void *data)
     for (size_t i = spread->next++; i < spread->n; i = spread->next++) {
         spread->left[i] = !count_small_file(spread, i, buffer, go);
         R_CheckUserInterrupt();
+        note_progress(spread);
     }
-    while (spread->crew != nullptr && !crew_settled(spread->crew, WAIT_MILLISECONDS))
+    while (spread->crew != nullptr && !crew_settled(spread->crew, WAIT_MILLISECONDS)) {
         R_CheckUserInterrupt();
+        note_progress(spread);
+    }
     stop_crew(spread->crew);
     spread->crew = nullptr;
+    note_progress(spread);
     return R_NilValue;
 }
 
@@ -111,26 +131,12 @@ void release_spread(void *data, Rboolean)
 
 } // namespace
 
-SEXP count_files(const file_name *names, R_xlen_t n, const count_order &order)
+void spread_files(const file_name *names, size_t n, const count_order &order, unsigned threads, double *counts,
+                  uint8_t *left)
 {
-    SEXP counts = PROTECT(Rf_allocVector(REALSXP, n));
-    unsigned threads = configured_threads();
-    if (static_cast<R_xlen_t>(threads) > n)
-        threads = static_cast<unsigned>(n);
-    if (threads > 1) {
-        SEXP left = PROTECT(Rf_allocVector(RAWSXP, n));
-        file_spread spread = {names, static_cast<size_t>(n), job_of(order), holes_wanted(), {0}, REAL(counts),
-                              RAW(left), nullptr, nullptr, threads};
-        SEXP cont = PROTECT(R_MakeUnwindCont());
-        R_UnwindProtect(spread_files, &spread, release_spread, &spread, cont);
-        for (R_xlen_t i = 0; i < n; i++)
-            if (RAW(left)[i])
-                REAL(counts)[i] = count_file(names[i], order);
-        UNPROTECT(2);
-    } else {
-        for (R_xlen_t i = 0; i < n; i++)
-            REAL(counts)[i] = count_file(names[i], order);
-    }
+    file_spread spread = {names, n, job_of(order), holes_wanted(), {0}, counts, left, nullptr, nullptr, threads,
+                          {0}, {0}, order.progress};
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(count_spread, &spread, release_spread, &spread, cont);
     UNPROTECT(1);
-    return counts;
 }

@@ -51,7 +51,7 @@ struct file_count {
     uint64_t total;
     line_tally lines;
     size_t blocks;
-    SEXP kept; // [0] the progress bar, [1] the block counts; protected by the caller
+    SEXP kept; // [0] the block counts; protected by the caller
 };
 
 // Whether option vantrel.skip_holes lets holes the system reports be

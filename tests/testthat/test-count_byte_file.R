@@ -7,7 +7,7 @@ test_that("files count the bytes equal to a value, as R reads them, on every bac
   test <- environment()
   paths <- vapply(c(0, 1, 2^20, 2^20 + 1, 10e6 + 17), local_byte_file, "", env = test)
   values <- list(0, 10L, 255, as.raw(128), "a")
-  contents <- lapply(paths, read_bytes)
+  contents <- setNames(lapply(paths, read_bytes), paths) # several paths give counts named by path
   expected <- lapply(values, function(value) {
     byte <- if (is.character(value)) charToRaw(value) else as.raw(value)
     vapply(contents, function(bytes) as.double(sum(bytes == byte)), 0)

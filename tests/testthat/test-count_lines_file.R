@@ -45,7 +45,8 @@ test_that("lines end at LF, CRLF and CR, as readLines() reads them, on every bac
       expect_identical(count_lines_file(paths[i]), count_lines(case[[2]]), label = label)
     }
   }
-  expect_identical(count_lines_file(paths), vapply(line_cases, function(case) count_lines(case[[2]]), 0))
+  expected <- vapply(line_cases, function(case) count_lines(case[[2]]), 0)
+  expect_identical(count_lines_file(paths), setNames(expected, paths))
 })
 
 test_that("gzip files are inflated and their lines counted as readLines() reads them", {

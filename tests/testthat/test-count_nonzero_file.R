@@ -153,16 +153,15 @@ test_that("a time limit stops a long count between chunks and leaves no descript
 test_that("an error raised while the bar is drawn is the error the count gives", {
   # The first drawing fails; the count's cleanup, which ends the bar, draws
   # it again, and that second failure must not take the first one's place.
-  # cli evaluates the bar's format in the global environment.
+  # cli hands each line it draws to the function of cli.default_handler.
   skip_if_not(exists("cli_with_ticks", envir = asNamespace("cli")), "this cli cannot make every update due")
   with_ticks <- get("cli_with_ticks", envir = asNamespace("cli"))
   path <- local_byte_file(3e6)
-  withr::local_options(cli.progress_show_after = 0,
-                       cli.progress_format_download = "{vantrel_test_draw()}")
-  withr::defer(rm("vantrel_test_draw", envir = globalenv()))
-  for (count in list(function() count_nonzero_file(path), function() count_nonzero_file_blocks(path, 4096))) {
+  counts <- list(function() count_nonzero_file(path), function() count_nonzero_file_blocks(path, 4096),
+                 function() count_nonzero_file(c(path, path), on_error = "na"))
+  for (count in counts) {
     drawings <- 0
-    assign("vantrel_test_draw", envir = globalenv(), function() {
+    withr::local_options(cli.default_handler = function(message) {
       drawings <<- drawings + 1
       stop(if (drawings == 1) "the first drawing failed" else "a later drawing failed")
     })
@@ -209,8 +208,9 @@ test_that("bad paths and block sizes are refused with the argument named", {
 test_that("a vector of paths gives one count per file, in order; the first that fails names itself", {
   test <- environment()
   paths <- vapply(c(1e6, 0, 3 * 2^20 + 1), local_byte_file, "", env = test)
-  expected <- vapply(paths, function(path) as.double(sum(read_bytes(path) != as.raw(0))), 0, USE.NAMES = FALSE)
+  expected <- vapply(paths, function(path) as.double(sum(read_bytes(path) != as.raw(0))), 0)
   expect_identical(count_nonzero_file(c(paths, paths[1])), c(expected, expected[1]))
+  expect_identical(count_nonzero_file(paths[1]), expected[[1]]) # one path: no name
   expect_identical(count_nonzero_file(character(0)), double(0))
   missing <- file.path(tempdir(), "gone.bin")
   expect_error(count_nonzero_file(c(paths[1], missing, paths[2])), "cannot open '.*gone.bin': No such file")

@@ -88,18 +88,23 @@ test_that("an interrupt stops a threaded count and leaves no descriptor and no t
   skip_if_not(has_proc_fd() && dir.exists("/proc/self/task") && dir.exists("/dev/shm"),
               "needs /proc/self/fd, /proc/self/task and /dev/shm")
   path <- local_tebibyte_in_memory()
-  code <- paste(
-    "options(vantrel.skip_holes = FALSE); Vantrel::simd_set_threads(2)",
-    "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
-    "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
-    "started <- Sys.time()",
-    sprintf("result <- tryCatch(Vantrel::count_nonzero_file('%s'), interrupt = function(e) 'interrupted')", path),
-    "cat(result, as.double(Sys.time() - started, units = 'secs') < 30,",
-    "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
-    sep = "\n")
+  # With on_error = "na" too: an interrupt is no file's failure.
+  calls <- c(sprintf("Vantrel::count_nonzero_file('%s')", path),
+             sprintf("Vantrel::count_nonzero_file(c('%s', '%s'), on_error = 'na')", path, path))
   withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
-  expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"))
+  for (call in cases_to_run(calls)) {
+    code <- paste(
+      "options(vantrel.skip_holes = FALSE); Vantrel::simd_set_threads(2)",
+      "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
+      "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
+      "started <- Sys.time()",
+      sprintf("result <- tryCatch(%s, interrupt = function(e) 'interrupted')", call),
+      "cat(result, as.double(Sys.time() - started, units = 'secs') < 30,",
+      "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
+      sep = "\n")
+    out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
+    expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"), label = call)
+  }
 })
 
 test_that("many files are spread over the threads and their counts keep the order of the paths", {
@@ -108,7 +113,7 @@ test_that("many files are spread over the threads and their counts keep the orde
   large <- local_file_of(text_across_edges(17 * MiB), fileext = ".bin")
   gzip <- local_file_of(gzip_bytes(strrep("a line\r\n", 5000)), fileext = ".gz")
   paths <- unlist(c(small[1:30], large, gzip, small[31:60], large))
-  one_each <- function(f) vapply(paths, f, 0, USE.NAMES = FALSE)
+  one_each <- function(f) vapply(paths, f, 0)
   expected <- list(nonzero = one_each(count_nonzero_file), zeros = one_each(function(p) count_byte_file(p, 0)),
                    lines = one_each(count_lines_file))
   old <- simd_set_threads(1)

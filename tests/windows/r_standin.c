@@ -19,6 +19,7 @@
 SEXP R_NaString;
 SEXP R_NilValue;
 SEXP R_NamesSymbol;
+SEXP R_BaseEnv;
 int R_NaInt;
 SEXP R_ClassSymbol;
 SEXP R_DimNamesSymbol;
@@ -131,7 +132,11 @@ int(LENGTH)(SEXP x) { not_provided("LENGTH"); }
 SEXP R_FindNamespace(SEXP info) { not_provided("R_FindNamespace"); }
 SEXP Rf_eval(SEXP e, SEXP rho) { not_provided("Rf_eval"); }
 SEXP Rf_install(const char *name) { not_provided("Rf_install"); }
+SEXP Rf_lang1(SEXP a) { not_provided("Rf_lang1"); }
 SEXP Rf_lang2(SEXP a, SEXP b) { not_provided("Rf_lang2"); }
+double Rf_asReal(SEXP x) { not_provided("Rf_asReal"); }
+Rboolean Rf_isNumeric(SEXP x) { not_provided("Rf_isNumeric"); }
+void Rf_warning(const char *format, ...) { not_provided("Rf_warning"); }
 char *R_alloc(size_t n, int size) { not_provided("R_alloc"); }
 const char *Rf_reEnc(const char *x, cetype_t ce_in, cetype_t ce_out, int subst) { not_provided("Rf_reEnc"); }
 const char *R_ExpandFileNameUTF8(const char *path) { not_provided("R_ExpandFileNameUTF8"); }
