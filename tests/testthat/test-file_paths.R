@@ -121,7 +121,8 @@ test_that("a time limit stops a call with on_error = \"na\" and its bar writes f
   expect_identical(open_descriptors(), before)
   expect_gte(length(lines), 1)
   expect_lte(length(lines), 10) # 1 s from 0.01 s, doubling: 7 lines, and a last one
-  expect_match(lines, "[12] of 3 files \\| [0-9.]+ (MiB|GiB) read")
+  # The first line may come before the large file's first read.
+  expect_match(lines, "[12] of 3 files \\| [0-9.]+ (B|KiB|MiB|GiB|TiB) read")
 })
 
 # The lines the bar prints while `expr` runs, every update due.

@@ -185,5 +185,5 @@ test_that("a name longer than the system's limit is refused, not cut to another 
       expect_identical(warnings, character(0))
     }
   }
-  expect_identical(count_lines_file(c("small", paste0(strrep("./", 2000), "small"))), c(2, 2))
+  expect_identical(unname(count_lines_file(c("small", paste0(strrep("./", 2000), "small")))), c(2, 2))
 })
