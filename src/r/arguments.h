@@ -26,6 +26,11 @@ void describe_kind(SEXP value, char *text, size_t size);
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);
 
+// The quote or separator byte of delimited text: a raw value or a string of
+// exactly one byte, and not LF or CR, which end records; else an R error
+// naming the argument.
+uint8_t checked_text_byte(SEXP value, const char *name);
+
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.
 struct byte_range {

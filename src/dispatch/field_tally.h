@@ -1,0 +1,91 @@
+// The fields of each record of delimited text (record_tally.h's records):
+// the separator bytes outside quotes, plus one. Text arrives in pieces, as
+// for the records, and a piece's tally holds its fields for both starting
+// quote states, so that pieces counted apart are joined in order.
+#ifndef VANTREL_FIELD_TALLY_H
+#define VANTREL_FIELD_TALLY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "kernels/kernels.h"
+
+// How many records have each number of fields: a vector for the few
+// counts of a table, a map for the rare wide record.
+class field_table {
+public:
+    void add(uint64_t fields, uint64_t records);
+    void add(const field_table &other);
+    // visit(fields, records) for each number of fields, in increasing order.
+    template <typename Visit>
+    void each(const Visit &visit) const
+    {
+        for (size_t fields = 0; fields < dense_.size(); fields++)
+            if (dense_[fields] != 0)
+                visit(static_cast<uint64_t>(fields), dense_[fields]);
+        for (const auto &entry : wide_)
+            visit(entry.first, entry.second);
+    }
+    size_t distinct() const;
+
+private:
+    enum : uint64_t { DENSE_FIELDS = 1024 };
+    std::vector<uint64_t> dense_;
+    std::map<uint64_t, uint64_t> wide_;
+};
+
+// Whole records in order: their table, how many, the fields of the first,
+// and the number (from 1) of the first whose fields differ from the
+// first's, 0 while all agree.
+struct record_run {
+    field_table table;
+    uint64_t records = 0, first_fields = 0, first_ragged = 0;
+
+    void add(uint64_t fields);
+    void add(const record_run &after);
+};
+
+// A piece's fields for one starting state.
+struct field_state {
+    uint64_t ends = 0; // record ends outside quotes
+    uint64_t head = 0; // separators outside quotes before the first end, all of them when none
+    uint64_t tail = 0; // ... after the last end
+    bool open = false; // bytes after the last end; any byte when there is none
+    record_run inner;  // the records that the second and later ends end
+};
+
+struct field_tally {
+    field_state state[2]; // for text that starts outside [0] or inside [1] quotes
+    bool flips = false;   // an odd number of quote bytes
+    bool any = false;     // some byte has been seen
+    bool first_was_lf = false;
+    bool last_was_cr = false;
+};
+
+// What the kernel compares with; text that is not `quoted` has no quote
+// byte, and every separator counts.
+struct field_bytes {
+    uint8_t quote, sep;
+    bool quoted;
+};
+
+// Bytes a pass of the kernel takes at once: its masks stay in L1.
+enum : size_t { FIELD_CHUNK = 16384 };
+
+// Adds the n bytes at data, which follow what tally holds.
+void add_fields(field_tally &tally, const kernel_set &kernels, const uint8_t *data, size_t n, field_bytes bytes);
+
+// Adds `after`, the tally of the text that follows.
+void append_fields(field_tally &tally, const field_tally &after);
+
+// The records of text that starts outside quotes, with their fields.
+record_run field_records(const field_tally &tally);
+
+// The tally of [data, data+n) on up to `threads` threads, each part for
+// both starting states, joined in order. Throws std::bad_alloc.
+field_tally count_fields_threaded(const kernel_set &kernels, const uint8_t *data, size_t n, field_bytes bytes,
+                                  unsigned threads);
+
+#endif
