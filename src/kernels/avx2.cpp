@@ -9,8 +9,8 @@ VTL_TARGET_BEGIN("avx2,popcnt,pclmul")
 #define SIMDE_X86_PCLMUL_NATIVE
 #endif
 #include <simde/x86/avx2.h>
-#include <simde/x86/clmul.h>
 #include "kernels/block_loop.h"
+#include "kernels/carryless_prefix.h"
 VTL_SIMDE_NATIVE_FLAG(avx2, SIMDE_X86_AVX2_NATIVE);
 
 namespace {
@@ -72,13 +72,9 @@ struct avx2_blocks : block_kernel<avx2_blocks> {
         return __builtin_popcountll(job.mask(p));
     }
 
-    // One carry-less multiply by all ones: the selection of this backend
-    // asks for PCLMULQDQ.
     static VTL_ALWAYS_INLINE uint64_t prefix_xor(uint64_t bits)
     {
-        const simde__m128i product = simde_mm_clmulepi64_si128(
-            simde_mm_set_epi64x(0, static_cast<int64_t>(bits)), simde_mm_set1_epi8(-1), 0);
-        return static_cast<uint64_t>(simde_mm_cvtsi128_si64(product));
+        return carryless_prefix_xor(bits);
     }
 
     // Two masks share one 64-bit POPCNT.

@@ -9,8 +9,8 @@ VTL_TARGET_BEGIN("avx512bw,popcnt,pclmul")
 #define SIMDE_X86_PCLMUL_NATIVE
 #endif
 #include <simde/x86/avx512.h>
-#include <simde/x86/clmul.h>
 #include "kernels/block_loop.h"
+#include "kernels/carryless_prefix.h"
 VTL_SIMDE_NATIVE_FLAG(avx512, SIMDE_X86_AVX512BW_NATIVE);
 
 namespace {
@@ -70,13 +70,9 @@ struct avx512_blocks : block_kernel<avx512_blocks> {
         return __builtin_popcountll(job.mask(p));
     }
 
-    // One carry-less multiply by all ones: the selection of this backend
-    // asks for PCLMULQDQ.
     static VTL_ALWAYS_INLINE uint64_t prefix_xor(uint64_t bits)
     {
-        const simde__m128i product = simde_mm_clmulepi64_si128(
-            simde_mm_set_epi64x(0, static_cast<int64_t>(bits)), simde_mm_set1_epi8(-1), 0);
-        return static_cast<uint64_t>(simde_mm_cvtsi128_si64(product));
+        return carryless_prefix_xor(bits);
     }
 };
 

@@ -86,6 +86,15 @@ struct line_end {
     }
 };
 
+// Bit j of the result: the parity of bits 0..j of `bits`, in six steps.
+static VTL_ALWAYS_INLINE inline uint64_t shift_ladder_prefix_xor(uint64_t bits)
+{
+    VTL_UNROLLED
+    for (unsigned shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
 // What a description need not say: nothing carried from step to step, no
 // prefetch, and steps and rest counted block by block.
 template <typename K>
@@ -119,10 +128,7 @@ struct block_kernel {
     // promise a carry-less multiply.
     static VTL_ALWAYS_INLINE uint64_t prefix_xor(uint64_t bits)
     {
-        VTL_UNROLLED
-        for (unsigned shift = 1; shift < 64; shift *= 2)
-            bits ^= bits << shift;
-        return bits;
+        return shift_ladder_prefix_xor(bits);
     }
 
     template <typename Job>
