@@ -3,30 +3,42 @@
 // separators before an end close one record.
 #include "dispatch/field_tally.h"
 
-#include <atomic>
-#include <new>
+#include <vector>
 
 #include "dispatch/parts.h"
 
 void field_table::add(uint64_t fields, uint64_t records)
 {
-    if (fields >= DENSE_FIELDS) {
-        wide_[fields] += records;
+    if (fields < DENSE_FIELDS) {
+        dense_[fields] += records;
         return;
     }
-    if (fields >= dense_.size())
-        dense_.resize(static_cast<size_t>(fields) + 1);
-    dense_[static_cast<size_t>(fields)] += records;
+    size_t at = 0;
+    while (at < wide_count_ && wide_[at].fields < fields)
+        at++;
+    if (at < wide_count_ && wide_[at].fields == fields) {
+        wide_[at].records += records;
+        return;
+    }
+    if (wide_count_ == WIDE_SLOTS) {
+        overflowed_ = true;
+        return;
+    }
+    for (size_t i = wide_count_; i > at; i--)
+        wide_[i] = wide_[i - 1];
+    wide_[at] = {fields, records};
+    wide_count_++;
 }
 
 void field_table::add(const field_table &other)
 {
     other.each([this](uint64_t fields, uint64_t records) { add(fields, records); });
+    overflowed_ = overflowed_ || other.overflowed_;
 }
 
 size_t field_table::distinct() const
 {
-    size_t count = wide_.size();
+    size_t count = wide_count_;
     for (uint64_t records : dense_)
         count += records != 0;
     return count;
@@ -185,17 +197,9 @@ field_tally count_fields_threaded(const kernel_set &kernels, const uint8_t *data
 {
     const unsigned parts = part_count(n, threads);
     std::vector<field_tally> tallies(parts);
-    std::atomic<bool> out_of_memory{false};
     run_in_parts(n, PART_UNIT, parts, [&](unsigned part, size_t begin, size_t end) {
-        // No exception may leave a worker: it would end the process.
-        try {
-            add_fields(tallies[part], kernels, data + begin, end - begin, bytes);
-        } catch (const std::bad_alloc &) {
-            out_of_memory.store(true, std::memory_order_relaxed);
-        }
+        add_fields(tallies[part], kernels, data + begin, end - begin, bytes);
     });
-    if (out_of_memory.load(std::memory_order_relaxed))
-        throw std::bad_alloc();
     for (unsigned part = 1; part < parts; part++)
         append_fields(tallies[0], tallies[part]);
     return tallies[0];

@@ -7,33 +7,40 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <vector>
 
 #include "kernels/kernels.h"
 
-// How many records have each number of fields: a vector for the few
-// counts of a table, a map for the rare wide record.
+// How many records have each number of fields, as plain data (a file's
+// count keeps it in each part's state): one slot per count below
+// DENSE_FIELDS, and WIDE_SLOTS slots, in increasing order, for the wider
+// records. More different wide counts than that overflow the table.
 class field_table {
 public:
+    enum : size_t { DENSE_FIELDS = 128, WIDE_SLOTS = 128 };
+
     void add(uint64_t fields, uint64_t records);
     void add(const field_table &other);
     // visit(fields, records) for each number of fields, in increasing order.
     template <typename Visit>
     void each(const Visit &visit) const
     {
-        for (size_t fields = 0; fields < dense_.size(); fields++)
+        for (size_t fields = 0; fields < DENSE_FIELDS; fields++)
             if (dense_[fields] != 0)
                 visit(static_cast<uint64_t>(fields), dense_[fields]);
-        for (const auto &entry : wide_)
-            visit(entry.first, entry.second);
+        for (size_t i = 0; i < wide_count_; i++)
+            visit(wide_[i].fields, wide_[i].records);
     }
     size_t distinct() const;
+    bool overflowed() const { return overflowed_; }
 
 private:
-    enum : uint64_t { DENSE_FIELDS = 1024 };
-    std::vector<uint64_t> dense_;
-    std::map<uint64_t, uint64_t> wide_;
+    struct wide_slot {
+        uint64_t fields, records;
+    };
+    uint64_t dense_[DENSE_FIELDS] = {};
+    wide_slot wide_[WIDE_SLOTS] = {};
+    uint32_t wide_count_ = 0;
+    bool overflowed_ = false;
 };
 
 // Whole records in order: their table, how many, the fields of the first,

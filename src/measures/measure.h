@@ -16,8 +16,11 @@
 
 #include "kernels/kernels.h"
 
-// Room for any measure's state, such as a histogram of 256 64-bit bins.
-constexpr size_t MEASURE_STATE_BYTES = 4096;
+struct field_tally;
+
+// Room for any measure's state, such as a histogram of 256 64-bit bins, or
+// the two tables of fields per record of a delimited-text count.
+constexpr size_t MEASURE_STATE_BYTES = 8192;
 
 struct measure_state {
     alignas(16) unsigned char bytes[MEASURE_STATE_BYTES];
@@ -44,6 +47,11 @@ struct measure_setup {
     const kernel_set *kernels;
     int byte;     // the byte value counted, or -1 for the non-zero bytes
     size_t block; // the block size of a block map, else 0
+    // Delimited text: the quote and separator bytes, whether there is a
+    // quote byte, and where the fields measure leaves its tally.
+    uint8_t quote, sep;
+    bool quoted;
+    field_tally *fields;
 };
 
 // The slice of a block map's counts that one part writes, from its first

@@ -238,6 +238,30 @@ uint8_t checked_text_byte(SEXP value, const char *name)
     return byte;
 }
 
+namespace {
+
+// A byte as a refusal shows it: as a string where it prints as itself.
+void describe_byte(uint8_t byte, char *text, size_t size)
+{
+    if (byte == '"' || byte == '\\')
+        std::snprintf(text, size, "\"\\%c\"", byte);
+    else if (byte >= 0x20 && byte < 0x7F)
+        std::snprintf(text, size, "\"%c\"", byte);
+    else
+        std::snprintf(text, size, "as.raw(0x%02x)", byte);
+}
+
+} // namespace
+
+void check_different_bytes(uint8_t sep, uint8_t quote)
+{
+    if (sep != quote)
+        return;
+    char given[24];
+    describe_byte(sep, given, sizeof given);
+    Rf_error("sep and quote must be two different bytes, not both %s", given);
+}
+
 byte_range checked_range(SEXP from, SEXP to, double length)
 {
     return checked_range_of(from, to, length, "length(x)");

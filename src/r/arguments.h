@@ -31,6 +31,9 @@ uint8_t checked_byte(SEXP byte);
 // naming the argument.
 uint8_t checked_text_byte(SEXP value, const char *name);
 
+// An R error unless the separator and the quote byte differ.
+void check_different_bytes(uint8_t sep, uint8_t quote);
+
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.
 struct byte_range {

@@ -1,6 +1,7 @@
 // The records of delimited text held in a raw vector, and the fields of
 // each: record_tally.h and field_tally.h on the installed kernels, with
-// the vector's parts on up to the configured threads.
+// the vector's parts on up to the configured threads. The tallies are
+// plain data, so an R error may leave at any point.
 #include "r/routines.h"
 
 #include <cstdio>
@@ -22,43 +23,15 @@ void check_raw(SEXP x)
         refuse_x(x, "a raw vector");
 }
 
-// A byte as a refusal shows it: as a string where it prints as itself.
-void describe_byte(uint8_t byte, char *text, size_t size)
-{
-    if (byte == '"' || byte == '\\')
-        std::snprintf(text, size, "\"\\%c\"", byte);
-    else if (byte >= 0x20 && byte < 0x7F)
-        std::snprintf(text, size, "\"%c\"", byte);
-    else
-        std::snprintf(text, size, "as.raw(0x%02x)", byte);
-}
-
 void warn_open_quote(void)
 {
     Rf_warning("x ends inside a quoted field: its last record runs to the end of x");
 }
 
-// The count and its table, alive while the result is built: R calls that
-// may jump run under R_UnwindProtect, whose cleanup frees them.
-struct field_result {
-    field_tally *tally;
-    record_run *records;
-};
-
-void release_fields(void *data, Rboolean)
-{
-    field_result *result = static_cast<field_result *>(data);
-    delete result->records;
-    delete result->tally;
-    result->records = nullptr;
-    result->tally = nullptr;
-}
-
 // A named double vector in increasing order of field count, with the
 // attribute first_ragged.
-SEXP fields_vector(void *data)
+SEXP fields_vector(const record_run &records)
 {
-    const record_run &records = *static_cast<field_result *>(data)->records;
     const R_xlen_t n = static_cast<R_xlen_t>(records.table.distinct());
     SEXP counts = PROTECT(Rf_allocVector(REALSXP, n));
     SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
@@ -77,23 +50,16 @@ SEXP fields_vector(void *data)
     return counts;
 }
 
-// The tally of x on the configured threads, or null when memory ran out.
-field_tally *count_fields_of(SEXP x, field_bytes bytes)
+// The tally of x on the configured threads into *tally; false when there
+// was no memory for the parts' tallies.
+bool count_fields_of(SEXP x, field_bytes bytes, field_tally *tally)
 {
     try {
-        return new field_tally(count_fields_threaded(installed_kernels(), RAW(x), static_cast<size_t>(XLENGTH(x)),
-                                                     bytes, configured_threads()));
+        *tally = count_fields_threaded(installed_kernels(), RAW(x), static_cast<size_t>(XLENGTH(x)), bytes,
+                                       configured_threads());
+        return true;
     } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
-record_run *records_of(const field_tally &tally)
-{
-    try {
-        return new record_run(field_records(tally));
-    } catch (const std::bad_alloc &) {
-        return nullptr;
+        return false;
     }
 }
 
@@ -124,25 +90,19 @@ SEXP RC_count_fields(SEXP x, SEXP sep, SEXP quote)
     const uint8_t sep_byte = checked_text_byte(sep, "sep");
     const bool quoted = quote != R_NilValue;
     const uint8_t quote_byte = quoted ? checked_text_byte(quote, "quote") : sep_byte;
-    if (quoted && quote_byte == sep_byte) {
-        char given[24];
-        describe_byte(sep_byte, given, sizeof given);
-        Rf_error("sep and quote must be two different bytes, not both %s", given);
-    }
-    field_result result = {count_fields_of(x, {quote_byte, sep_byte, quoted}), nullptr};
-    if (result.tally != nullptr)
-        result.records = records_of(*result.tally);
-    if (result.records == nullptr) {
-        release_fields(&result, FALSE);
-        Rf_error("cannot allocate the table of fields");
-    }
-    const bool open = quoted && result.tally->flips;
-    SEXP cont = PROTECT(R_MakeUnwindCont());
-    SEXP counts = PROTECT(R_UnwindProtect(fields_vector, &result, release_fields, &result, cont));
-    release_fields(&result, FALSE);
-    if (open)
+    if (quoted)
+        check_different_bytes(sep_byte, quote_byte);
+    field_tally tally;
+    if (!count_fields_of(x, {quote_byte, sep_byte, quoted}, &tally))
+        Rf_error("cannot allocate the tallies of the parts of x");
+    const record_run records = field_records(tally);
+    if (records.table.overflowed())
+        Rf_error("x has records of more than %d different field counts from %d on, more than the table holds",
+                 static_cast<int>(field_table::WIDE_SLOTS), static_cast<int>(field_table::DENSE_FIELDS));
+    SEXP counts = PROTECT(fields_vector(records));
+    if (tally.flips)
         warn_open_quote();
-    UNPROTECT(2);
+    UNPROTECT(1);
     return counts;
 }
 
