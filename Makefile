@@ -355,5 +355,6 @@ bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ##
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
 	sh bench/bench_calls.sh $(BUILD) $(LIB) "$(CALLS_BASELINE)" $(R)
 
-bench-files: $(SO) ## file counts on cached files, on all threads and one, against cat, an R loop, wc -l, readLines, gzip -dc
+bench-files: $(SO) ## file counts on cached files, on all threads and one, against cat, an R loop, wc -l, readLines, gzip -dc, CSV readers
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_records.R
