@@ -44,72 +44,132 @@ size_t field_table::distinct() const
     return count;
 }
 
-void record_run::add(uint64_t fields)
+void record_run::flush()
 {
-    table.add(fields, 1);
-    records++;
-    if (records == 1)
-        first_fields = fields;
-    else if (first_ragged == 0 && fields != first_fields)
-        first_ragged = records;
+    if (run_length == 0)
+        return;
+    table.add(run_fields, run_length);
+    if (records == 0)
+        first_fields = run_fields;
+    else if (first_ragged == 0 && run_fields != first_fields)
+        first_ragged = records + 1;
+    records += run_length;
+    run_length = 0;
 }
 
 void record_run::add(const record_run &after)
 {
-    if (after.records == 0)
+    if (after.records == 0 && after.run_length == 0)
         return;
-    if (records == 0) {
+    if (records == 0 && run_length == 0) {
         *this = after;
         return;
     }
-    if (first_ragged == 0 && after.first_fields != first_fields)
-        first_ragged = records + 1;
-    else if (first_ragged == 0 && after.first_ragged != 0)
-        first_ragged = records + after.first_ragged;
-    records += after.records;
-    table.add(after.table);
+    flush();
+    if (after.records > 0) {
+        if (first_ragged == 0 && after.first_fields != first_fields)
+            first_ragged = records + 1;
+        else if (first_ragged == 0 && after.first_ragged != 0)
+            first_ragged = records + after.first_ragged;
+        records += after.records;
+        table.add(after.table);
+    }
+    add_run(after.run_fields, after.run_length);
 }
 
 namespace {
-
-// A record end after `separators` more separators.
-void close_record(field_state &state, uint64_t separators)
-{
-    if (state.ends == 0)
-        state.head += separators;
-    else
-        state.inner.add(state.tail + separators + 1);
-    state.tail = 0;
-    state.ends++;
-}
 
 void add_separators(field_state &state, uint64_t separators)
 {
     (state.ends == 0 ? state.head : state.tail) += separators;
 }
 
-// Adds the masks of n > 0 bytes to state. The kernel's inside mask is the
-// outside one for bytes that start inside quotes; `start` says which, or
-// that the text has no quotes: 0 outside, 1 inside, 2 unquoted.
-void walk_words(field_state &state, const quoted_word *words, size_t n, unsigned start)
+// The set bits of a word by the usual divide and conquer: with baseline
+// x86-64 flags __builtin_popcountll is a call into libgcc, which measured a
+// sixth of a field count.
+inline uint64_t bit_count(uint64_t x)
 {
-    const size_t count = (n + 63) / 64;
-    uint64_t last_ends = 0;
-    for (size_t i = 0; i < count; i++) {
-        const uint64_t outside = start == 2 ? ~uint64_t{0} : start == 1 ? words[i].inside : ~words[i].inside;
-        uint64_t ends = words[i].ends & outside;
-        uint64_t separators = words[i].separators & outside;
-        last_ends = ends;
-        while (ends != 0) {
-            const uint64_t end = ends & (0 - ends);
-            const uint64_t before = end - 1;
-            close_record(state, static_cast<uint64_t>(__builtin_popcountll(separators & before)));
-            separators &= ~(before | end);
-            ends ^= end;
-        }
-        add_separators(state, static_cast<uint64_t>(__builtin_popcountll(separators)));
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+}
+
+// One state's counts in registers while a pass walks its words: the
+// common record, of the field count of the one before, touches no memory.
+class state_walk {
+public:
+    explicit state_walk(field_state &state)
+        : state_(state), ends_(state.ends), head_(state.head), tail_(state.tail),
+          run_fields_(state.inner.run_fields), run_length_(state.inner.run_length)
+    {
     }
-    state.open = (last_ends >> ((n - 1) % 64) & 1) == 0;
+
+    // Adds one word's record ends and separators, both outside quotes.
+    // Each end counts the separators below it in the whole word, so that
+    // the counts of a word's ends do not wait on one another.
+    WALK_INLINE void walk(uint64_t ends, uint64_t separators)
+    {
+        uint64_t below_last = 0;
+        for (; ends != 0; ends &= ends - 1) {
+            const uint64_t below = bit_count(separators & ((ends & (0 - ends)) - 1));
+            close_record(below - below_last);
+            below_last = below;
+        }
+        if (separators != 0)
+            (ends_ == 0 ? head_ : tail_) += bit_count(separators) - below_last;
+    }
+
+    void finish(bool open)
+    {
+        state_.ends = ends_;
+        state_.head = head_;
+        state_.tail = tail_;
+        state_.inner.run_fields = run_fields_;
+        state_.inner.run_length = run_length_;
+        state_.open = open;
+    }
+
+private:
+    void close_record(uint64_t separators)
+    {
+        if (ends_++ == 0) {
+            head_ += separators;
+        } else if (run_length_ != 0 && tail_ + separators + 1 == run_fields_) {
+            run_length_++;
+        } else {
+            state_.inner.run_fields = run_fields_;
+            state_.inner.run_length = run_length_;
+            state_.inner.add(tail_ + separators + 1);
+            run_fields_ = state_.inner.run_fields;
+            run_length_ = state_.inner.run_length;
+        }
+        tail_ = 0;
+    }
+
+    field_state &state_;
+    uint64_t ends_, head_, tail_, run_fields_, run_length_;
+};
+
+// Adds the masks of n > 0 bytes to both states in one pass. The kernel's
+// inside mask is for text that starts outside quotes; the bytes before
+// these flip it when they hold an odd number of quotes, and text that
+// starts inside has its complement. Unquoted text has one state only.
+void walk_words(field_tally &tally, const quoted_word *words, size_t n, bool quoted)
+{
+    const uint64_t flip = tally.flips ? ~uint64_t{0} : 0;
+    const size_t count = (n + 63) / 64;
+    state_walk outside(tally.state[0]), inside(tally.state[1]);
+    uint64_t in_quotes = 0;
+    for (size_t i = 0; i < count; i++) {
+        in_quotes = quoted ? words[i].inside ^ flip : 0;
+        outside.walk(words[i].ends & ~in_quotes, words[i].separators & ~in_quotes);
+        if (quoted)
+            inside.walk(words[i].ends & in_quotes, words[i].separators & in_quotes);
+    }
+    const uint64_t last_end = words[count - 1].ends & uint64_t{1} << ((n - 1) % 64);
+    outside.finish((last_end & ~in_quotes) == 0);
+    inside.finish((last_end & in_quotes) == 0);
 }
 
 // Adds n > 0 bytes that fit one pass of the kernel.
@@ -124,8 +184,7 @@ void add_chunk(field_tally &tally, const kernel_set &kernels, const uint8_t *dat
     }
     quoted_word words[FIELD_CHUNK / 64];
     const quoted_counts counts = kernels.count_quoted(data, n, bytes.quote, bytes.sep, words);
-    for (unsigned start = 0; start < 2; start++)
-        walk_words(tally.state[start], words, n, bytes.quoted ? start ^ tally.flips : 2);
+    walk_words(tally, words, n, bytes.quoted);
     if (!tally.any)
         tally.first_was_lf = data[0] == '\n';
     tally.any = true;
@@ -189,6 +248,7 @@ record_run field_records(const field_tally &tally)
     records.add(state.inner);
     if (state.ends > 0 && state.open)
         records.add(state.tail + 1);
+    records.flush();
     return records;
 }
 

@@ -45,13 +45,27 @@ private:
 
 // Whole records in order: their table, how many, the fields of the first,
 // and the number (from 1) of the first whose fields differ from the
-// first's, 0 while all agree.
+// first's, 0 while all agree. Records of one field count in a row wait as
+// one run before they go to the table, so most records cost a compare.
 struct record_run {
     field_table table;
-    uint64_t records = 0, first_fields = 0, first_ragged = 0;
+    uint64_t records = 0, first_fields = 0, first_ragged = 0; // of the records in the table
+    uint64_t run_fields = 0, run_length = 0;                  // the records still waiting
 
-    void add(uint64_t fields);
+    void add(uint64_t fields) { add_run(fields, 1); }
+    void add_run(uint64_t fields, uint64_t count)
+    {
+        if (run_length != 0 && fields == run_fields) {
+            run_length += count;
+            return;
+        }
+        flush();
+        run_fields = fields;
+        run_length = count;
+    }
     void add(const record_run &after);
+    // Puts the waiting records into the table.
+    void flush();
 };
 
 // A piece's fields for one starting state.
@@ -87,7 +101,8 @@ void add_fields(field_tally &tally, const kernel_set &kernels, const uint8_t *da
 // Adds `after`, the tally of the text that follows.
 void append_fields(field_tally &tally, const field_tally &after);
 
-// The records of text that starts outside quotes, with their fields.
+// The records of text that starts outside quotes, with their fields, all
+// in the table.
 record_run field_records(const field_tally &tally);
 
 // The tally of [data, data+n) on up to `threads` threads, each part for

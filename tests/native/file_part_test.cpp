@@ -124,6 +124,11 @@ std::vector<part_job> jobs()
         {&line_measure, {&kernels, -1, 0}},
         {&block_measure, {&kernels, -1, 4096}},
         {&block_measure, {&kernels, 0, 1000}},
+        // Quoted text with 'A' for the quote, 200 and NUL for separators.
+        {&record_measure, {&kernels, -1, 0, 'A', 0, true, nullptr}},
+        {&record_measure, {&kernels, -1, 0, 0, 0, true, nullptr}},
+        {&field_measure, {&kernels, -1, 0, 'A', 200, true, nullptr}},
+        {&field_measure, {&kernels, -1, 0, 'A', 0, true, nullptr}},
     };
 }
 

@@ -124,3 +124,10 @@ test_that("a CSV with quoted line ends has as many rows as read.csv() reads, wit
     expect_identical(count_records(x) - 1, as.double(nrow(data.table::fread(text = text))))
   }
 })
+
+test_that("wide records are tabled up to the table's room, and past it refused", {
+  wide <- charToRaw(paste0(strrep(",", c(127:200, 5000)), collapse = "\n"))
+  expect_identical(count_fields(wide), field_table(c(128:201, 5001)))
+  wider <- charToRaw(paste0(strrep(",", 127:300), collapse = "\n"))
+  expect_error(count_fields(wider), "^x has records of more than 128 different field counts from 128 on")
+})
