@@ -84,6 +84,14 @@ void add_separators(field_state &state, uint64_t separators)
     (state.ends == 0 ? state.head : state.tail) += separators;
 }
 
+// The walk of a word, inlined into the loop over words: called, it measured
+// a quarter slower.
+#if defined(__GNUC__)
+#define WALK_INLINE __attribute__((always_inline)) inline
+#else
+#define WALK_INLINE inline
+#endif
+
 // The set bits of a word by the usual divide and conquer: with baseline
 // x86-64 flags __builtin_popcountll is a call into libgcc, which measured a
 // sixth of a field count.
