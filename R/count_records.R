@@ -61,7 +61,9 @@ count_records <- function(x, quote = "\"", from = 1, to = length(x)) {
 #'   are the field counts), as [table()] would give of every record's
 #'   fields; its attribute `first_ragged` is the number of the first record
 #'   whose field count differs from the first record's, `NA` when all
-#'   agree. An empty text gives an empty vector.
+#'   agree. An empty text gives an empty vector. The table holds every
+#'   field count below 128 and up to 128 different counts from 128 on; text
+#'   with more is refused.
 #' @export
 count_fields <- function(x, sep = ",", quote = "\"") {
   .Call(RC_count_fields, x, sep, quote)

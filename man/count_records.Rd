@@ -34,7 +34,9 @@ as a named double vector in increasing order of field count (the names
 are the field counts), as \code{\link[=table]{table()}} would give of every record's
 fields; its attribute \code{first_ragged} is the number of the first record
 whose field count differs from the first record's, \code{NA} when all
-agree. An empty text gives an empty vector.
+agree. An empty text gives an empty vector. The table holds every
+field count below 128 and up to 128 different counts from 128 on; text
+with more is refused.
 }
 \description{
 \code{count_records()} counts the records of CSV-like text held in a raw

@@ -119,11 +119,11 @@ std::vector<part_job> jobs()
 {
     const kernel_set &kernels = installed_kernels();
     return {
-        {&total_measure, {&kernels, -1, 0}},
-        {&total_measure, {&kernels, '\n', 0}},
-        {&line_measure, {&kernels, -1, 0}},
-        {&block_measure, {&kernels, -1, 4096}},
-        {&block_measure, {&kernels, 0, 1000}},
+        {&total_measure, {&kernels, -1, 0, 0, 0, false, nullptr}},
+        {&total_measure, {&kernels, '\n', 0, 0, 0, false, nullptr}},
+        {&line_measure, {&kernels, -1, 0, 0, 0, false, nullptr}},
+        {&block_measure, {&kernels, -1, 4096, 0, 0, false, nullptr}},
+        {&block_measure, {&kernels, 0, 1000, 0, 0, false, nullptr}},
         // Quoted text with 'A' for the quote, 200 and NUL for separators.
         {&record_measure, {&kernels, -1, 0, 'A', 0, true, nullptr}},
         {&record_measure, {&kernels, -1, 0, 0, 0, true, nullptr}},
