@@ -30,24 +30,31 @@ records_by_machine <- function(x, quote = as.raw(0x22), sep = as.raw(0x2c)) {
   list(fields = fields, inside = inside)
 }
 
-# The same rule on whole vectors, for texts too long for a loop in R.
+# The same rule by positions, for texts too long for a loop in R: a byte is
+# inside quotes after an odd number of quote bytes up to it.
 records_by_vectors <- function(x, quote = as.raw(0x22), sep = as.raw(0x2c)) {
   n <- length(x)
   if (n == 0) return(list(fields = numeric(0), inside = FALSE))
-  inside <- cumsum(x == quote) %% 2L == 1L
-  following <- c(x[-1], as.raw(0))
-  ends <- which(!inside & (x == as.raw(10) | (x == as.raw(13) & following != as.raw(10))))
+  quotes <- which(x == quote)
+  outside <- function(at) findInterval(at, quotes) %% 2L == 0L
+  cr <- which(x == as.raw(13))
+  lone_cr <- cr[cr == n | x[pmin(cr + 1, n)] != as.raw(10)]
+  ends <- sort(c(which(x == as.raw(10)), lone_cr))
+  ends <- ends[outside(ends)]
   if (length(ends) == 0 || ends[length(ends)] != n) ends <- c(ends, n)
-  separators <- cumsum(!inside & x == sep)
-  fields <- diff(c(0, separators[ends])) + 1
-  list(fields = as.double(fields), inside = inside[n])
+  separators <- which(x == sep)
+  separators <- separators[outside(separators)]
+  fields <- diff(c(0, findInterval(ends, separators))) + 1
+  list(fields = as.double(fields), inside = !outside(n))
 }
 
-# What count_fields() returns for records of these fields.
+# What count_fields() returns for records of these fields (whole numbers
+# from 1 on): table() of them, but quick for millions.
 field_table <- function(fields) {
-  counts <- table(fields)
+  counts <- tabulate(fields)
+  present <- which(counts > 0)
   ragged <- which(fields != fields[1])[1]
-  structure(as.double(counts), names = as.character(names(counts)),
+  structure(as.double(counts[present]), names = as.character(present),
             first_ragged = if (is.na(ragged)) NA_real_ else as.double(ragged))
 }
 
