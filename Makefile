@@ -199,7 +199,7 @@ simde-variant-check: ## R CMD check against SIMDe headers whose version reads an
 	sh tools/check_simde_variant.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(R)
 
 # --- other x86 processors under qemu ------------------------------------------
-qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on six emulated x86 processors
+qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on seven emulated x86 processors
 	sh tools/check_qemu_matrix.sh $(BUILD) $(LIB) $(R)
 
 # --- sanitizers -----------------------------------------------------------------
