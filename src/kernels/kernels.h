@@ -69,12 +69,12 @@ struct kernel_set {
     quoted_kernel count_quoted;
 };
 
-#define VTL_DECLARE_KERNELS(isa)                                           \
-    size_t count_nonzero_##isa(const uint8_t *data, size_t n);             \
-    size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte);  \
-    size_t count_line_ends_##isa(const uint8_t *data, size_t n);           \
-    size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na); \
-    size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na); \
+#define VTL_DECLARE_KERNELS(isa)                                                                                     \
+    size_t count_nonzero_##isa(const uint8_t *data, size_t n);                                                       \
+    size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte);                                            \
+    size_t count_line_ends_##isa(const uint8_t *data, size_t n);                                                     \
+    size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na);                                     \
+    size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na);                                     \
     quoted_counts count_quoted_##isa(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, quoted_word *words); \
     extern const kernel_set kernels_##isa
 

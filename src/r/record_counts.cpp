@@ -4,7 +4,6 @@
 // plain data, so an R error may leave at any point.
 #include "r/routines.h"
 
-#include <cstdio>
 #include <new>
 
 #include "dispatch/dispatch.h"
@@ -13,6 +12,7 @@
 #include "dispatch/record_tally.h"
 #include "dispatch/thread_count.h"
 #include "r/arguments.h"
+#include "r/field_vectors.h"
 #include "r/value_counts.h"
 
 namespace {
@@ -26,28 +26,6 @@ void check_raw(SEXP x)
 void warn_open_quote(void)
 {
     Rf_warning("x ends inside a quoted field: its last record runs to the end of x");
-}
-
-// A named double vector in increasing order of field count, with the
-// attribute first_ragged.
-SEXP fields_vector(const record_run &records)
-{
-    const R_xlen_t n = static_cast<R_xlen_t>(records.table.distinct());
-    SEXP counts = PROTECT(Rf_allocVector(REALSXP, n));
-    SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
-    R_xlen_t i = 0;
-    records.table.each([&](uint64_t fields, uint64_t count) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(fields));
-        REAL(counts)[i] = static_cast<double>(count);
-        SET_STRING_ELT(names, i, Rf_mkChar(text));
-        i++;
-    });
-    Rf_setAttrib(counts, R_NamesSymbol, names);
-    const double ragged = records.first_ragged == 0 ? NA_REAL : static_cast<double>(records.first_ragged);
-    Rf_setAttrib(counts, Rf_install("first_ragged"), Rf_ScalarReal(ragged));
-    UNPROTECT(2);
-    return counts;
 }
 
 // The tally of x on the configured threads into *tally; false when there
@@ -95,11 +73,7 @@ SEXP RC_count_fields(SEXP x, SEXP sep, SEXP quote)
     field_tally tally;
     if (!count_fields_of(x, {quote_byte, sep_byte, quoted}, &tally))
         Rf_error("cannot allocate the tallies of the parts of x");
-    const record_run records = field_records(tally);
-    if (records.table.overflowed())
-        Rf_error("x has records of more than %d different field counts from %d on, more than the table holds",
-                 static_cast<int>(field_table::WIDE_SLOTS), static_cast<int>(field_table::DENSE_FIELDS));
-    SEXP counts = PROTECT(fields_vector(records));
+    SEXP counts = PROTECT(fields_vector(field_records(tally), "x"));
     if (tally.flips)
         warn_open_quote();
     UNPROTECT(1);

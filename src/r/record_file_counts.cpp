@@ -11,10 +11,14 @@
 #include "dispatch/field_tally.h"
 #include "measures/measures.h"
 #include "r/arguments.h"
+#include "r/field_vectors.h"
 #include "r/file_names.h"
 #include "r/file_reading.h"
 
 namespace {
+
+// Room for a file's name in a message: longer names are cut.
+constexpr size_t PATH_SHOWN = 1024;
 
 void warn_open_quote(const file_name &name)
 {
@@ -27,31 +31,6 @@ measure_setup text_setup(SEXP quote, uint8_t sep)
     const bool quoted = quote != R_NilValue;
     const uint8_t quote_byte = quoted ? checked_text_byte(quote, "quote") : sep;
     return {&installed_kernels(), -1, 0, quote_byte, sep, quoted, nullptr};
-}
-
-// A named double vector in increasing order of field count, with the
-// attribute first_ragged; an R error for a table that overflowed.
-SEXP fields_vector(const record_run &records, const file_name &name)
-{
-    if (records.table.overflowed())
-        Rf_error("'%s' has records of more than %d different field counts from %d on, more than the table holds",
-                 name.shown, static_cast<int>(field_table::WIDE_SLOTS), static_cast<int>(field_table::DENSE_FIELDS));
-    const R_xlen_t n = static_cast<R_xlen_t>(records.table.distinct());
-    SEXP counts = PROTECT(Rf_allocVector(REALSXP, n));
-    SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
-    R_xlen_t i = 0;
-    records.table.each([&](uint64_t fields, uint64_t count) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(fields));
-        REAL(counts)[i] = static_cast<double>(count);
-        SET_STRING_ELT(names, i, Rf_mkChar(text));
-        i++;
-    });
-    Rf_setAttrib(counts, R_NamesSymbol, names);
-    const double ragged = records.first_ragged == 0 ? NA_REAL : static_cast<double>(records.first_ragged);
-    Rf_setAttrib(counts, Rf_install("first_ragged"), Rf_ScalarReal(ragged));
-    UNPROTECT(2);
-    return counts;
 }
 
 } // namespace
@@ -94,7 +73,9 @@ SEXP RC_count_fields_file(SEXP path, SEXP sep, SEXP quote)
     setup.fields = &tally;
     for (R_xlen_t i = 0; i < n; i++) {
         count_file(names[i], {&field_measure, setup, true, R_NilValue, R_NilValue});
-        SET_VECTOR_ELT(tables, i, fields_vector(field_records(tally), names[i]));
+        char what[PATH_SHOWN];
+        std::snprintf(what, sizeof what, "'%s'", names[i].shown);
+        SET_VECTOR_ELT(tables, i, fields_vector(field_records(tally), what));
         if (tally.flips)
             warn_open_quote(names[i]);
     }

@@ -79,3 +79,9 @@ test_that("the file counts refuse what the vector counts refuse, before opening 
   expect_error(count_fields_file(missing, sep = ";", quote = ";"), "^sep and quote must be two different bytes")
   expect_error(count_records_file(1), "path")
 })
+
+test_that("a file of too many different wide records is refused by name", {
+  path <- local_file_of(paste0(strrep(",", 127:300), collapse = "\n"))
+  expect_error(count_fields_file(path), paste0("'", path, "' has records of more than 128 different field counts"),
+               fixed = TRUE)
+})
