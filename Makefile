@@ -229,7 +229,7 @@ simde-variant-check: $(TARBALL) ## the report and the tests of a build against S
 	$(R_MAKEFLAGS) sh tools/check_simde_variant.sh $(BUILD)/simde-$(SIMDE_VARIANT) $(SIMDE_VARIANT) $(TARBALL) $(R)
 
 # --- other x86 processors under qemu ------------------------------------------
-qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on six emulated x86 processors
+qemu-matrix: $(NATIVE_TESTS) ## the native suites and an R session on seven emulated x86 processors
 	sh tools/check_qemu_matrix.sh $(BUILD) $(LIB) $(R)
 
 # --- sanitizers -----------------------------------------------------------------
@@ -261,7 +261,8 @@ sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan an
 # while a worker makes the first selection, and read one file's parts on a
 # crew of threads. The R routines stay out: they run on R's main thread only.
 TSAN_SRCS  := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS)) \
-              src/files/byte_file.cpp src/files/file_part.cpp src/files/worker_crew.cpp
+              src/files/byte_file.cpp src/files/file_part.cpp src/files/worker_crew.cpp \
+              $(wildcard src/measures/*.cpp)
 TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp
 
 TSAN_OBJECTS := $(addprefix $(BUILD)/tsan/,$(patsubst %.cpp,%.o,tests/native/main.cpp $(TSAN_TESTS) $(TSAN_SRCS)))
@@ -412,5 +413,6 @@ bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ##
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
 	sh bench/bench_calls.sh $(BUILD) $(LIB) "$(CALLS_BASELINE)" $(R)
 
-bench-files: $(SO) ## file counts on cached files, on all threads and one, against cat, an R loop, wc -l, readLines, gzip -dc
+bench-files: $(SO) ## file counts on cached files, on all threads and one, against cat, an R loop, wc -l, readLines, gzip -dc, CSV readers
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_records.R

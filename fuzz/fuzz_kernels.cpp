@@ -1,7 +1,8 @@
 // Differential fuzzing: every kernel of every backend that this processor
 // runs must agree with a plain byte loop on a buffer, length and start offset
 // drawn from the input, with the buffer ending flush against a PROT_NONE page;
-// the typed kernels read its last whole int32 and double values.
+// the typed kernels read its last whole int32 and double values, and the
+// delimited-text job must give the loop's counts and masks.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,29 @@ reference_counts reference_count(const uint8_t *data, size_t n, uint8_t byte)
         counts.line_ends += data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
     }
     return counts;
+}
+
+// The delimited-text job: its counts and its masks, 64 bytes a word.
+struct reference_quoted {
+    quoted_counts counts;
+    quoted_word words[BUFFER_PAGES * 4096 / 64 + 1];
+};
+
+void reference_quoted_text(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, reference_quoted *out)
+{
+    std::memset(out, 0, sizeof *out);
+    bool inside = false;
+    for (size_t i = 0; i < n; i++) {
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        inside = inside != (data[i] == quote);
+        const bool end = data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
+        out->counts.line_ends += end;
+        out->counts.outside_ends += end && !inside;
+        out->words[i / 64].ends |= end ? bit : 0;
+        out->words[i / 64].separators |= data[i] == sep ? bit : 0;
+        out->words[i / 64].inside |= inside ? bit : 0;
+    }
+    out->counts.open_at_end = inside;
 }
 
 // Of a buffer read as values: those neither zero nor NA, and the NAs.
@@ -57,6 +81,20 @@ void check(const char *job, const char *backend, size_t got, size_t expected, si
     std::fprintf(stderr, "%s of %s counted %zu, expected %zu, n %zu, offset %zu\n", job, backend, got, expected, n,
                  offset);
     std::abort();
+}
+
+void check_quoted(const backend_entry &entry, const uint8_t *data, size_t n, uint8_t quote, uint8_t sep,
+                  const reference_quoted &expected, size_t offset)
+{
+    static quoted_word words[sizeof expected.words / sizeof expected.words[0]];
+    const quoted_counts got = entry.kernels->count_quoted(data, n, quote, sep, words);
+    check("count_quoted line ends", entry.name, got.line_ends, expected.counts.line_ends, n, offset);
+    check("count_quoted outside ends", entry.name, got.outside_ends, expected.counts.outside_ends, n, offset);
+    check("count_quoted open", entry.name, got.open_at_end, expected.counts.open_at_end, n, offset);
+    const quoted_counts counted = entry.kernels->count_quoted(data, n, quote, sep, nullptr);
+    check("count_quoted without masks", entry.name, counted.outside_ends, expected.counts.outside_ends, n, offset);
+    check("count_quoted masks", entry.name, std::memcmp(words, expected.words, (n + 63) / 64 * sizeof(quoted_word)),
+          0, n, offset);
 }
 
 // The compiled entries this processor runs, probed once: CPUID is slow in a
@@ -109,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     // A byte the buffer holds, so that its count is rarely 0.
     const uint8_t byte = n > 0 ? data[n / 2] : input[0];
     const reference_counts expected = reference_count(data, n, byte);
+    // Quote and separator bytes from the text too, so that both occur.
+    const uint8_t quote = n > 0 ? data[n / 4] : '"', sep = n > 0 ? data[3 * n / 4] : ',';
+    static reference_quoted quoted;
+    reference_quoted_text(data, n, quote, sep, &quoted);
     for (int i = 0; i < runnable.count; i++) {
         const backend_entry &entry = *runnable.entries[i];
         check("count_nonzero", entry.name, entry.kernels->count_nonzero(data, n), expected.nonzero, n, offset);
@@ -116,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         check("count_line_ends", entry.name, entry.kernels->count_line_ends(data, n), expected.line_ends, n, offset);
         check_typed("count_nonzero_int32", entry, entry.kernels->count_nonzero_int32, buf.end, n);
         check_typed("count_nonzero_double", entry, entry.kernels->count_nonzero_double, buf.end, n);
+        check_quoted(entry, data, n, quote, sep, quoted, offset);
     }
     return 0;
 }

@@ -32,10 +32,10 @@ The native library holds one kernel per instruction set:
 \item{\code{"scalar"}}{a plain byte loop; runs everywhere.}
 \item{\code{"sse2"}}{16-byte blocks; every x86-64 processor.}
 \item{\code{"sse41"}}{16-byte blocks that skip all-zero data with one test.}
-\item{\code{"avx2"}}{32-byte blocks; needs AVX2, POPCNT and operating-system
-support for the AVX registers.}
-\item{\code{"avx512"}}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT
-and operating-system support for the AVX-512 registers.}
+\item{\code{"avx2"}}{32-byte blocks; needs AVX2, POPCNT, PCLMULQDQ and
+operating-system support for the AVX registers.}
+\item{\code{"avx512"}}{64-byte blocks; needs AVX-512F, BW and VL, POPCNT,
+PCLMULQDQ and operating-system support for the AVX-512 registers.}
 \item{\code{"neon"}}{16-byte blocks on 64-bit Arm (Linux aarch64, Apple
 silicon); compiled only into builds for that processor.}
 }

@@ -30,6 +30,7 @@ mnemonics=$(sed -e 's/[[:space:]]*#.*//' -e '/^$/d' <<'FAMILIES' | paste -s -d '
 v[a-z0-9]+                                          # VEX and EVEX: AVX and later
 k[a-z]+[bwdq]                                       # AVX-512 opmask
 popcnt                                              # POPCNT
+pclmul[a-z]*                                        # PCLMULQDQ
 lzcnt                                               # LZCNT
 tzcnt|andn|bextr|blsi|blsmsk|blsr                   # BMI1
 bzhi|pdep|pext|rorx|sarx|shlx|shrx|mulx             # BMI2
@@ -75,6 +76,23 @@ for job in nonzero byte line_ends; do
   expect count_${job}_avx512 "POPCNT" ' popcnt '
 done
 
+# The delimited-text job compares whole bytes too; the quote state of the
+# AVX2 and AVX-512 kernels is a carry-less multiply, which their selection
+# asks for, and the others' a shift ladder.
+[ -n "$(in_function count_quoted_sse2)" ] || fail "no count_quoted_sse2 in $lib"
+expect count_quoted_sse2 "PCMPEQB" ' pcmpeqb '
+expect count_quoted_sse2 "PMOVMSKB" ' pmovmskb '
+for isa in sse2 sse41; do
+  refuse count_quoted_$isa "POPCNT" ' popcnt '
+  refuse count_quoted_$isa "PCLMULQDQ" ' v?pclmul'
+done
+expect count_quoted_avx2 "256-bit VPCMPEQB" ' vpcmpeqb .*%ymm'
+expect count_quoted_avx512 "VPCMPEQB into an opmask register" ' vpcmpeqb .*,%k[0-7]$'
+for isa in avx2 avx512; do
+  expect count_quoted_$isa "POPCNT" ' popcnt '
+  expect count_quoted_$isa "PCLMULQDQ" ' v?pclmul'
+done
+
 # The typed jobs compare lanes of 4 bytes (int32) and 8 (double) instead.
 for job in nonzero_int32 nonzero_double; do
   [ -n "$(in_function count_${job}_sse2)" ] || fail "no count_${job}_sse2 in $lib"
@@ -113,7 +131,7 @@ fi
 
 # XGETBV is allowed in the probe that runs it only after seeing OSXSAVE.
 outside=$(judged <"$listing" | grep -E "$beyond" |
-  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|line_ends)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
+  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|line_ends|quoted)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
   grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' || true)
 if [ -n "$outside" ]; then
   fail "instructions beyond baseline x86-64 outside the SSE4.1, AVX2 and AVX-512 kernels:"

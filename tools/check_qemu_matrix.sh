@@ -31,7 +31,8 @@ Nehalem sse41 avx2 avx512
 Penryn sse41 avx2 avx512
 core2duo sse2 sse41 avx2 avx512
 qemu64 sse2 sse41 avx2 avx512
-Haswell,-popcnt sse41 avx2 avx512'
+Haswell,-popcnt sse41 avx2 avx512
+Haswell,-pclmulqdq sse41 avx2 avx512'
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

@@ -9,6 +9,7 @@ namespace {
 
 enum : uint32_t {
     LEAF1_EDX_SSE2 = 1u << 26,
+    LEAF1_ECX_PCLMULQDQ = 1u << 1,
     LEAF1_ECX_SSE41 = 1u << 19,
     LEAF1_ECX_POPCNT = 1u << 23,
     LEAF1_ECX_XSAVE = 1u << 26,
@@ -66,14 +67,15 @@ int sse41_rule(const x86_registers *regs)
     return regs->max_leaf != 0 && all_set(regs->leaf1_ecx, LEAF1_ECX_SSE41);
 }
 
-// The AVX2 and AVX-512 kernels execute POPCNT, so a processor (or a virtual
-// machine's CPUID) that offers the vectors without it must not get them.
+// The AVX2 and AVX-512 kernels execute POPCNT, and PCLMULQDQ for the quote
+// state of delimited text, so a processor (or a virtual machine's CPUID)
+// that offers the vectors without them must not get them.
 int avx2_rule(const x86_registers *regs)
 {
     return regs->max_leaf >= 7 &&
            all_set(regs->leaf1_ecx, LEAF1_ECX_XSAVE | LEAF1_ECX_AVX | LEAF1_ECX_OSXSAVE) &&
            all_set(regs->xcr0, XCR0_SSE | XCR0_AVX) && all_set(regs->leaf7_ebx, LEAF7_EBX_AVX2) &&
-           all_set(regs->leaf1_ecx, LEAF1_ECX_POPCNT);
+           all_set(regs->leaf1_ecx, LEAF1_ECX_POPCNT | LEAF1_ECX_PCLMULQDQ);
 }
 
 int avx512_rule(const x86_registers *regs)
@@ -82,7 +84,7 @@ int avx512_rule(const x86_registers *regs)
            all_set(regs->xcr0,
                    XCR0_SSE | XCR0_AVX | XCR0_OPMASK | XCR0_ZMM_HI256 | XCR0_HI16_ZMM) &&
            all_set(regs->leaf7_ebx, LEAF7_EBX_AVX512F | LEAF7_EBX_AVX512BW | LEAF7_EBX_AVX512VL) &&
-           all_set(regs->leaf1_ecx, LEAF1_ECX_POPCNT);
+           all_set(regs->leaf1_ecx, LEAF1_ECX_POPCNT | LEAF1_ECX_PCLMULQDQ);
 }
 
 #if defined(VTL_X86_64)

@@ -3,12 +3,14 @@
 #include "kernels/kernel_target.h"
 
 #if defined(VTL_X86_64)
-VTL_TARGET_BEGIN("avx2,popcnt")
+VTL_TARGET_BEGIN("avx2,popcnt,pclmul")
 #if VTL_TARGET_NATIVE
 #define SIMDE_X86_AVX2_NATIVE
+#define SIMDE_X86_PCLMUL_NATIVE
 #endif
 #include <simde/x86/avx2.h>
 #include "kernels/block_loop.h"
+#include "kernels/carryless_prefix.h"
 VTL_SIMDE_NATIVE_FLAG(avx2, SIMDE_X86_AVX2_NATIVE);
 
 namespace {
@@ -68,6 +70,11 @@ struct avx2_blocks : block_kernel<avx2_blocks> {
     static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
     {
         return __builtin_popcountll(job.mask(p));
+    }
+
+    static VTL_ALWAYS_INLINE uint64_t prefix_xor(uint64_t bits)
+    {
+        return carryless_prefix_xor(bits);
     }
 
     // Two masks share one 64-bit POPCNT.

@@ -3,12 +3,14 @@
 #include "kernels/kernel_target.h"
 
 #if defined(VTL_X86_64)
-VTL_TARGET_BEGIN("avx512bw,popcnt")
+VTL_TARGET_BEGIN("avx512bw,popcnt,pclmul")
 #if VTL_TARGET_NATIVE
 #define SIMDE_X86_AVX512BW_NATIVE
+#define SIMDE_X86_PCLMUL_NATIVE
 #endif
 #include <simde/x86/avx512.h>
 #include "kernels/block_loop.h"
+#include "kernels/carryless_prefix.h"
 VTL_SIMDE_NATIVE_FLAG(avx512, SIMDE_X86_AVX512BW_NATIVE);
 
 namespace {
@@ -66,6 +68,11 @@ struct avx512_blocks : block_kernel<avx512_blocks> {
     static VTL_ALWAYS_INLINE uint64_t count_block(const Job &job, const uint8_t *p)
     {
         return __builtin_popcountll(job.mask(p));
+    }
+
+    static VTL_ALWAYS_INLINE uint64_t prefix_xor(uint64_t bits)
+    {
+        return carryless_prefix_xor(bits);
     }
 };
 

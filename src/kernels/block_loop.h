@@ -30,6 +30,10 @@
 //   K::popcount(word)           the set bits of a mask word
 //   K::all_zero(v)              true only when every byte of v is zero: a
 //                               test that spares the compares of such blocks
+//   K::word_mask(p, needle)     the mask of the 64 bytes at p equal to
+//                               needle, one bit a byte
+//   K::prefix_xor(bits)         bit j set where bits 0..j hold an odd number
+//                               of set bits
 //
 // A job says which bytes match, from the kernel's own compares: job.mask(p)
 // is the match mask of the block at p, job.matches_zero whether an all-zero
@@ -82,6 +86,15 @@ struct line_end {
     }
 };
 
+// Bit j of the result: the parity of bits 0..j of `bits`, in six steps.
+static VTL_ALWAYS_INLINE inline uint64_t shift_ladder_prefix_xor(uint64_t bits)
+{
+    VTL_UNROLLED
+    for (unsigned shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
 // What a description need not say: nothing carried from step to step, no
 // prefetch, and steps and rest counted block by block.
 template <typename K>
@@ -98,6 +111,24 @@ struct block_kernel {
     static VTL_ALWAYS_INLINE bool all_zero(Vector)
     {
         return false;
+    }
+
+    // The blocks' masks side by side, for kernels of one mask bit a byte.
+    template <typename Vector>
+    static VTL_ALWAYS_INLINE uint64_t word_mask(const uint8_t *p, Vector needle)
+    {
+        uint64_t mask = 0;
+        VTL_UNROLLED
+        for (size_t i = 0; i < 64 / K::BLOCK; i++)
+            mask |= K::equal_mask(K::load(p + i * K::BLOCK), needle) << (i * K::BLOCK);
+        return mask;
+    }
+
+    // The shift-and-XOR ladder, for kernels whose selection does not
+    // promise a carry-less multiply.
+    static VTL_ALWAYS_INLINE uint64_t prefix_xor(uint64_t bits)
+    {
+        return shift_ladder_prefix_xor(bits);
     }
 
     template <typename Job>
@@ -294,6 +325,75 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const ty
 
 } // namespace
 
+// The bytes a pass over delimited text compares with.
+template <typename K>
+struct quoted_bytes {
+    typename K::vector quote, sep, lf, cr;
+
+    quoted_bytes(uint8_t quote_byte, uint8_t sep_byte)
+        : quote(K::broadcast(quote_byte)), sep(K::broadcast(sep_byte)), lf(K::broadcast('\n')),
+          cr(K::broadcast('\r'))
+    {
+    }
+};
+
+// Adds the 64-byte word at p, of which the `valid` bits are text, to
+// counts; next_lf is 1 when an LF follows the word. `inside` carries the
+// quote state from word to word: all ones after an odd number of quotes.
+// The word's masks go to *word when WORDS is true.
+template <typename K, bool WORDS>
+VTL_ALWAYS_INLINE inline void count_quoted_word(const quoted_bytes<K> &bytes, const uint8_t *p, uint64_t valid,
+                                                uint64_t next_lf, uint64_t &inside, quoted_counts &counts,
+                                                quoted_word *word)
+{
+    const uint64_t lf = K::word_mask(p, bytes.lf) & valid;
+    const uint64_t cr = K::word_mask(p, bytes.cr) & valid;
+    const uint64_t ends = lf | (cr & ~(lf >> 1 | next_lf << 63));
+    const uint64_t in_quotes = K::prefix_xor(K::word_mask(p, bytes.quote) & valid) ^ inside;
+    inside = 0 - (in_quotes >> 63);
+    counts.line_ends += K::popcount(ends);
+    counts.outside_ends += K::popcount(ends & ~in_quotes);
+    if (WORDS)
+        *word = {ends, K::word_mask(p, bytes.sep) & valid, in_quotes & valid};
+}
+
+// The job word by word; the last, short word is read from a copy, so that
+// no load passes the end of the text.
+template <typename K, bool WORDS>
+VTL_ALWAYS_INLINE inline quoted_counts count_quoted_words(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep,
+                                                          quoted_word *words)
+{
+    const quoted_bytes<K> bytes(quote, sep);
+    quoted_counts counts = {0, 0, false};
+    uint64_t inside = 0;
+    size_t offset = 0;
+    for (; offset + 64 <= n; offset += 64) {
+        const uint64_t next_lf = offset + 64 < n && data[offset + 64] == '\n';
+        count_quoted_word<K, WORDS>(bytes, data + offset, ~uint64_t{0}, next_lf, inside, counts,
+                                    WORDS ? words + offset / 64 : nullptr);
+    }
+    const size_t rest = n - offset;
+    if (rest > 0) {
+        uint8_t last[64] = {};
+        VTL_SCALAR_LOOP
+        for (size_t i = 0; i < rest; i++)
+            last[i] = data[offset + i];
+        count_quoted_word<K, WORDS>(bytes, last, (uint64_t{1} << rest) - 1, 0, inside, counts,
+                                    WORDS ? words + offset / 64 : nullptr);
+    }
+    counts.open_at_end = inside != 0;
+    return counts;
+}
+
+template <typename K>
+VTL_ALWAYS_INLINE inline quoted_counts count_quoted(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep,
+                                                    quoted_word *words)
+{
+    if (words == nullptr)
+        return count_quoted_words<K, false>(data, n, quote, sep, nullptr);
+    return count_quoted_words<K, true>(data, n, quote, sep, words);
+}
+
 // The exported kernels of one backend, with its set: each is the shared
 // loop for the backend's block description.
 #define VTL_DEFINE_KERNELS(isa, K)                                   \
@@ -316,6 +416,11 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const ty
     size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na) \
     {                                                                \
         return count_nonzero_lanes<K>(double_lanes<K>(), data, n, na); \
+    }                                                                \
+    quoted_counts count_quoted_##isa(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, \
+                                     quoted_word *words)             \
+    {                                                                \
+        return count_quoted<K>(data, n, quote, sep, words);          \
     }                                                                \
     VTL_DEFINE_KERNEL_SET(isa)
 

@@ -34,6 +34,30 @@ typedef size_t (*line_end_kernel)(const uint8_t *data, size_t n);
 typedef size_t (*int32_kernel)(const int32_t *data, size_t n, size_t *na);
 typedef size_t (*double_kernel)(const double *data, size_t n, size_t *na);
 
+// Delimited text, read in words of 64 bytes (the last one possibly short) as
+// text that starts outside quotes: every `quote` byte goes in or out of
+// quotes, so bit j of a word's `inside` is the parity of the quote bytes up
+// to and including byte j (an opening quote is inside, a closing one not).
+// `ends` are the line ends as line_end_kernel finds them, `separators` the
+// sep bytes; bits past the text are clear in all three.
+struct quoted_word {
+    uint64_t ends, separators, inside;
+};
+
+// What one pass over such text found: its line ends, those of them outside
+// quotes, and whether the text ends inside quotes. Text that starts inside
+// quotes has the complement of `inside`: line_ends - outside_ends ends
+// outside, and the other end state; so one pass serves both.
+struct quoted_counts {
+    uint64_t line_ends, outside_ends;
+    bool open_at_end;
+};
+
+// The counts of [data, data+n); unless words is null, words[0 ..
+// ceil(n / 64)) receive the masks. sep matters only to the masks.
+typedef quoted_counts (*quoted_kernel)(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep,
+                                       quoted_word *words);
+
 // Every job of one backend. A selection installs one set, so that no count
 // can mix the kernels of two backends.
 struct kernel_set {
@@ -42,14 +66,16 @@ struct kernel_set {
     line_end_kernel count_line_ends;
     int32_kernel count_nonzero_int32;
     double_kernel count_nonzero_double;
+    quoted_kernel count_quoted;
 };
 
-#define VTL_DECLARE_KERNELS(isa)                                           \
-    size_t count_nonzero_##isa(const uint8_t *data, size_t n);             \
-    size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte);  \
-    size_t count_line_ends_##isa(const uint8_t *data, size_t n);           \
-    size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na); \
-    size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na); \
+#define VTL_DECLARE_KERNELS(isa)                                                                                     \
+    size_t count_nonzero_##isa(const uint8_t *data, size_t n);                                                       \
+    size_t count_byte_##isa(const uint8_t *data, size_t n, uint8_t byte);                                            \
+    size_t count_line_ends_##isa(const uint8_t *data, size_t n);                                                     \
+    size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na);                                     \
+    size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na);                                     \
+    quoted_counts count_quoted_##isa(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, quoted_word *words); \
     extern const kernel_set kernels_##isa
 
 extern "C" {
@@ -76,7 +102,7 @@ extern const int simde_native_neon;
 #define VTL_DEFINE_KERNEL_SET(isa)                                                                 \
     extern "C" const kernel_set kernels_##isa = {count_nonzero_##isa, count_byte_##isa,            \
                                                  count_line_ends_##isa, count_nonzero_int32_##isa, \
-                                                 count_nonzero_double_##isa}
+                                                 count_nonzero_double_##isa, count_quoted_##isa}
 
 // The tails every kernel shares: the bytes past its last whole block. They
 // are shorter than a block, so they are kept scalar; clang 14 also crashes

@@ -74,6 +74,24 @@ struct neon_blocks : block_kernel<neon_blocks> {
     {
         return __builtin_popcountll(job.mask(p)) / MASK_BITS;
     }
+
+    // One bit a byte, as the quote masks need: each lane's bit weight kept
+    // where it matched, then three rounds of pairwise adds gather the
+    // weights of 8 lanes into each byte. The quote state itself goes by the
+    // shift ladder, since PMULL belongs to the optional crypto extension,
+    // which this backend's selection does not ask for.
+    static VTL_ALWAYS_INLINE uint64_t word_mask(const uint8_t *p, vector needle)
+    {
+        static const uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const simde_uint8x16_t weight = simde_vld1q_u8(weights);
+        simde_uint8x16_t lanes[4];
+        for (size_t i = 0; i < 4; i++)
+            lanes[i] = simde_vandq_u8(simde_vceqq_u8(load(p + i * BLOCK), needle), weight);
+        const simde_uint8x16_t pairs = simde_vpaddq_u8(simde_vpaddq_u8(lanes[0], lanes[1]),
+                                                       simde_vpaddq_u8(lanes[2], lanes[3]));
+        const simde_uint8x16_t bytes = simde_vpaddq_u8(pairs, pairs);
+        return simde_vgetq_lane_u64(simde_vreinterpretq_u64_u8(bytes), 0);
+    }
 };
 
 } // namespace

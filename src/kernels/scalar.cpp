@@ -37,6 +37,31 @@ size_t count_nonzero_double_scalar(const double *data, size_t n, size_t *na)
     return nonzero;
 }
 
+// Byte by byte, as a state machine: the reference of the vector kernels'
+// quote masks.
+quoted_counts count_quoted_scalar(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, quoted_word *words)
+{
+    quoted_counts counts = {0, 0, false};
+    bool inside = false;
+    for (size_t i = 0; i < n; i++) {
+        inside ^= data[i] == quote;
+        const bool end = data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
+        counts.line_ends += end;
+        counts.outside_ends += end && !inside;
+        if (words == nullptr)
+            continue;
+        quoted_word &word = words[i / 64];
+        if (i % 64 == 0)
+            word = {0, 0, 0};
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        word.ends |= end ? bit : 0;
+        word.separators |= data[i] == sep ? bit : 0;
+        word.inside |= inside ? bit : 0;
+    }
+    counts.open_at_end = inside;
+    return counts;
+}
+
 } // extern "C"
 
 VTL_DEFINE_KERNEL_SET(scalar);

@@ -182,26 +182,40 @@ double whole_number(SEXP value, const char *name, double lowest, double highest,
     return number;
 }
 
+namespace {
+
+// The byte of a raw value or of a string of one byte, else an R error
+// naming the argument.
+uint8_t single_byte(SEXP value, const char *name)
+{
+    if (TYPEOF(value) == RAWSXP) {
+        if (XLENGTH(value) != 1)
+            Rf_error("%s must be a single byte, not a raw vector of length %.0f", name,
+                     static_cast<double>(XLENGTH(value)));
+        return RAW(value)[0];
+    }
+    if (XLENGTH(value) != 1)
+        Rf_error("%s must be a single byte, not a character vector of length %.0f", name,
+                 static_cast<double>(XLENGTH(value)));
+    if (STRING_ELT(value, 0) == R_NaString)
+        Rf_error("%s must be a string of one byte, not NA", name);
+    if (LENGTH(STRING_ELT(value, 0)) != 1)
+        Rf_error("%s must be a string of one byte, not \"%s\" (%d bytes)", name, R_CHAR(STRING_ELT(value, 0)),
+                 LENGTH(STRING_ELT(value, 0)));
+    return static_cast<uint8_t>(R_CHAR(STRING_ELT(value, 0))[0]);
+}
+
+} // namespace
+
 uint8_t checked_byte(SEXP byte)
 {
     switch (TYPEOF(byte)) {
     case RAWSXP:
-        if (XLENGTH(byte) != 1)
-            Rf_error("byte must be a single byte, not a raw vector of length %.0f", static_cast<double>(XLENGTH(byte)));
-        return RAW(byte)[0];
+    case STRSXP:
+        return single_byte(byte, "byte");
     case INTSXP:
     case REALSXP:
         return static_cast<uint8_t>(whole_number(byte, "byte", 0, 255, nullptr));
-    case STRSXP:
-        if (XLENGTH(byte) != 1)
-            Rf_error("byte must be a single byte, not a character vector of length %.0f",
-                     static_cast<double>(XLENGTH(byte)));
-        if (STRING_ELT(byte, 0) == R_NaString)
-            Rf_error("byte must be a string of one byte, not NA");
-        if (LENGTH(STRING_ELT(byte, 0)) != 1)
-            Rf_error("byte must be a string of one byte, not \"%s\" (%d bytes)", R_CHAR(STRING_ELT(byte, 0)),
-                     LENGTH(STRING_ELT(byte, 0)));
-        return static_cast<uint8_t>(R_CHAR(STRING_ELT(byte, 0))[0]);
     default:
         char given[64];
         describe(byte, given, sizeof given);
@@ -229,6 +243,43 @@ bool checked_on_error(SEXP on_error)
     char given[64];
     describe(on_error, given, sizeof given);
     Rf_error("on_error must be \"stop\" or \"na\", not %s", given);
+}
+
+uint8_t checked_text_byte(SEXP value, const char *name)
+{
+    if ((TYPEOF(value) != RAWSXP && TYPEOF(value) != STRSXP) || Rf_isObject(value)) {
+        char given[64];
+        describe_kind(value, given, sizeof given);
+        Rf_error("%s must be a one-byte string or a raw value, not %s", name, given);
+    }
+    const uint8_t byte = single_byte(value, name);
+    if (byte == '\n' || byte == '\r')
+        Rf_error("%s must be a byte other than a line end, not %s", name, byte == '\n' ? "LF" : "CR");
+    return byte;
+}
+
+namespace {
+
+// A byte as a refusal shows it: as a string where it prints as itself.
+void describe_byte(uint8_t byte, char *text, size_t size)
+{
+    if (byte == '"' || byte == '\\')
+        std::snprintf(text, size, "\"\\%c\"", byte);
+    else if (byte >= 0x20 && byte < 0x7F)
+        std::snprintf(text, size, "\"%c\"", byte);
+    else
+        std::snprintf(text, size, "as.raw(0x%02x)", byte);
+}
+
+} // namespace
+
+void check_different_bytes(uint8_t sep, uint8_t quote)
+{
+    if (sep != quote)
+        return;
+    char given[24];
+    describe_byte(sep, given, sizeof given);
+    Rf_error("sep and quote must be two different bytes, not both %s", given);
 }
 
 byte_range checked_range(SEXP from, SEXP to, double length)

@@ -35,6 +35,14 @@ uint8_t checked_byte(SEXP byte);
 // "na"; else an R error naming on_error.
 bool checked_on_error(SEXP on_error);
 
+// The quote or separator byte of delimited text: a raw value or a string of
+// exactly one byte, and not LF or CR, which end records; else an R error
+// naming the argument.
+uint8_t checked_text_byte(SEXP value, const char *name);
+
+// An R error unless the separator and the quote byte differ.
+void check_different_bytes(uint8_t sep, uint8_t quote);
+
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.
 struct byte_range {

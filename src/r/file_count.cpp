@@ -8,6 +8,7 @@
 #include "dispatch/dispatch.h"
 #include "r/arguments.h"
 #include "r/file_names.h"
+#include "measures/measures.h"
 #include "r/file_reading.h"
 
 namespace {
@@ -36,7 +37,7 @@ SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to, SEXP on_error)
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const bool to_na = checked_on_error(on_error);
-    return count_files(path, names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to, nullptr}, to_na);
+    return count_files(path, names, n, {&total_measure, {&installed_kernels(), -1, 0}, false, from, to, nullptr}, to_na);
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
@@ -44,7 +45,7 @@ SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::nonzero, 0, block, &installed_kernels(), from, to, nullptr});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block}, false, from, to, nullptr});
 }
 
 SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to, SEXP on_error)
@@ -53,7 +54,7 @@ SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to, SEXP on_error)
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
     const bool to_na = checked_on_error(on_error);
-    return count_files(path, names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to, nullptr}, to_na);
+    return count_files(path, names, n, {&total_measure, {&installed_kernels(), value, 0}, false, from, to, nullptr}, to_na);
 }
 
 SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
@@ -62,7 +63,7 @@ SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP 
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::byte, value, block, &installed_kernels(), from, to, nullptr});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block}, false, from, to, nullptr});
 }
 
 SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to, SEXP on_error)
@@ -70,7 +71,7 @@ SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to, SEXP on_error)
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const bool to_na = checked_on_error(on_error);
-    return count_files(path, names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to, nullptr}, to_na);
+    return count_files(path, names, n, {&line_measure, {&installed_kernels(), -1, 0}, true, from, to, nullptr}, to_na);
 }
 
 } // extern "C"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dispatch/parts.h"
 #include "dispatch/thread_count.h"
 #include "r/file_state.h"
 
@@ -22,6 +23,7 @@ struct file_spread {
     const file_name *names;
     size_t n;
     part_job job;
+    bool text; // a gzip file's text is counted: its caller inflates it
     bool skip_holes;
     std::atomic<size_t> next; // the next path to take
     double *results;
@@ -44,23 +46,21 @@ bool count_small_file(file_spread *spread, size_t i, uint8_t *buffer, const std:
         return false;
     bool counted = false;
     uint8_t magic[2];
-    const bool gzip = spread->job.measure == file_measure::lines &&
+    const bool gzip = spread->text &&
                       read_byte_file(&file, magic, sizeof magic, 0, &reason) == sizeof magic &&
                       has_gzip_magic(magic, sizeof magic);
     // A file of size 0 may be one of procfs's, whose reads can block until
     // an interrupt: only the caller's reads give way to one.
     if (file.size > 0 && part_count(file.size, spread->threads) == 1 && !gzip) {
         file_part part{};
-        start_part(&part, spread->job, 0, UINT64_MAX);
+        start_part(&part, spread->job, 0, UINT64_MAX, {});
         part.holes = spread->skip_holes && file.sparse;
         part.buffer = buffer;
         part.buffer_bytes = CHUNK_BYTES;
         counted = count_part_to_end(&part, file, spread->job, stop) && !stop.load();
         spread->counted += counted;
         spread->bytes += counted ? part.done.load() : 0;
-        spread->results[i] = static_cast<double>(spread->job.measure == file_measure::lines
-                                                     ? line_tally_lines(part.lines)
-                                                     : part.total);
+        spread->results[i] = static_cast<double>(spread->job.measure->result(&part.measure));
     }
     close_byte_file(&file);
     return counted;
@@ -134,8 +134,8 @@ void release_spread(void *data, Rboolean)
 void spread_files(const file_name *names, size_t n, const count_order &order, unsigned threads, double *counts,
                   uint8_t *left)
 {
-    file_spread spread = {names, n, job_of(order), holes_wanted(), {0}, counts, left, nullptr, nullptr, threads,
-                          {0}, {0}, order.progress};
+    file_spread spread = {names,     n,       job_of(order), order.text, holes_wanted(), {0}, counts, left, nullptr,
+                          nullptr,   threads, {0},           {0},        order.progress};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(count_spread, &spread, release_spread, &spread, cont);
     UNPROTECT(1);

@@ -27,6 +27,10 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_count_byte", reinterpret_cast<DL_FUNC>(RC_count_byte), 4},
     {"RC_count_byte_blocks", reinterpret_cast<DL_FUNC>(RC_count_byte_blocks), 5},
     {"RC_count_lines", reinterpret_cast<DL_FUNC>(RC_count_lines), 1},
+    {"RC_count_records", reinterpret_cast<DL_FUNC>(RC_count_records), 4},
+    {"RC_count_fields", reinterpret_cast<DL_FUNC>(RC_count_fields), 3},
+    {"RC_count_records_file", reinterpret_cast<DL_FUNC>(RC_count_records_file), 2},
+    {"RC_count_fields_file", reinterpret_cast<DL_FUNC>(RC_count_fields_file), 3},
     {nullptr, nullptr, 0},
 };
 

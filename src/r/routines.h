@@ -25,6 +25,10 @@ SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to, SEXP on_error);
 SEXP RC_count_byte(SEXP x, SEXP byte, SEXP from, SEXP to);
 SEXP RC_count_byte_blocks(SEXP x, SEXP byte, SEXP size, SEXP from, SEXP to);
 SEXP RC_count_lines(SEXP x);
+SEXP RC_count_records(SEXP x, SEXP quote, SEXP from, SEXP to);
+SEXP RC_count_fields(SEXP x, SEXP sep, SEXP quote);
+SEXP RC_count_records_file(SEXP path, SEXP quote);
+SEXP RC_count_fields_file(SEXP path, SEXP sep, SEXP quote);
 }
 
 #endif

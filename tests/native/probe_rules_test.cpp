@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t SSE2 = 1u << 26;                          // leaf 1 EDX
 constexpr uint32_t SSE41 = 1u << 19, POPCNT = 1u << 23;      // leaf 1 ECX
+constexpr uint32_t PCLMUL = 1u << 1;
 constexpr uint32_t XSAVE = 1u << 26, OSXSAVE = 1u << 27, AVX = 1u << 28;
 constexpr uint32_t AVX2 = 1u << 5;                           // leaf 7 EBX
 constexpr uint32_t AVX512F = 1u << 16, AVX512BW = 1u << 30, AVX512VL = 1u << 31;
@@ -29,18 +30,19 @@ struct rule_case {
 };
 
 const rule_case rule_cases[] = {
-    {"leaf 0 reports 0", {0, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 0, 0, 0, 0},
-    {"highest leaf 6", {6, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
-    {"XCR0 without AVX state", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512_ALL, 0x3}, 1, 1, 0, 0},
-    {"XCR0 without ZMM state", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX_STATE}, 1, 1, 1, 0},
-    {"AVX-512F without BW", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512F | AVX512VL, XCR0_AVX512_STATE}, 1, 1, 1, 0},
-    {"AVX-512F without VL", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512F | AVX512BW, XCR0_AVX512_STATE}, 1, 1, 1, 0},
-    {"OSXSAVE clear", {13, SSE41 | POPCNT | XSAVE | AVX, SSE2, AVX2 | AVX512_ALL, 0}, 1, 1, 0, 0},
+    {"leaf 0 reports 0", {0, SSE41 | POPCNT | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 0, 0, 0, 0},
+    {"highest leaf 6", {6, SSE41 | POPCNT | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
+    {"XCR0 without AVX state", {13, SSE41 | POPCNT | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512_ALL, 0x3}, 1, 1, 0, 0},
+    {"XCR0 without ZMM state", {13, SSE41 | POPCNT | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX_STATE}, 1, 1, 1, 0},
+    {"AVX-512F without BW", {13, SSE41 | POPCNT | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512F | AVX512VL, XCR0_AVX512_STATE}, 1, 1, 1, 0},
+    {"AVX-512F without VL", {13, SSE41 | POPCNT | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512F | AVX512BW, XCR0_AVX512_STATE}, 1, 1, 1, 0},
+    {"OSXSAVE clear", {13, SSE41 | POPCNT | PCLMUL | XSAVE | AVX, SSE2, AVX2 | AVX512_ALL, 0}, 1, 1, 0, 0},
     // Only OSXSAVE fails: each rule must test it itself, not rely on XCR0 being 0.
-    {"OSXSAVE clear, AVX state in XCR0", {13, SSE41 | POPCNT | XSAVE | AVX, SSE2, AVX2, XCR0_AVX_STATE}, 1, 1, 0, 0},
-    {"OSXSAVE clear, ZMM state in XCR0", {13, SSE41 | POPCNT | XSAVE | AVX, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
-    {"AVX bit clear", {13, SSE41 | POPCNT | XSAVE | OSXSAVE, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 1},
-    {"vectors without POPCNT", {13, SSE41 | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
+    {"OSXSAVE clear, AVX state in XCR0", {13, SSE41 | POPCNT | PCLMUL | XSAVE | AVX, SSE2, AVX2, XCR0_AVX_STATE}, 1, 1, 0, 0},
+    {"OSXSAVE clear, ZMM state in XCR0", {13, SSE41 | POPCNT | PCLMUL | XSAVE | AVX, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
+    {"AVX bit clear", {13, SSE41 | POPCNT | PCLMUL | XSAVE | OSXSAVE, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 1},
+    {"vectors without POPCNT", {13, SSE41 | PCLMUL | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
+    {"vectors without PCLMULQDQ", {13, SSE41 | POPCNT | AVX_OS, SSE2, AVX2 | AVX512_ALL, XCR0_AVX512_STATE}, 1, 1, 0, 0},
     // Register values of real processors (leaf 0 EAX, leaf 1 ECX/EDX, leaf 7 EBX, XCR0).
     {"Core 2 Duo E8400", {0xD, 0x0008E3BD, 0xBFEBFBFF, 0, 0}, 1, 1, 0, 0},
     {"Core i7-920 (Nehalem)", {0xB, 0x0098E3BD, 0xBFEBFBFF, 0, 0}, 1, 1, 0, 0},
@@ -100,7 +102,7 @@ TEST(ReadRegisters, SkipsXgetbvWithoutOsxsave)
 
 TEST(ReadRegisters, ReadsXcr0AfterOsxsave)
 {
-    fake_leaves = {{0, {7, 0, 0, 0}}, {1, {0, 0, AVX_OS | POPCNT, SSE2}}, {7, {0, AVX2 | AVX512_ALL, 0, 0}}};
+    fake_leaves = {{0, {7, 0, 0, 0}}, {1, {0, 0, AVX_OS | POPCNT | PCLMUL, SSE2}}, {7, {0, AVX2 | AVX512_ALL, 0, 0}}};
     fake_xgetbv_calls = 0;
     x86_registers regs;
     read_x86_registers(fake_cpuid, fake_xgetbv, &regs);

@@ -117,6 +117,7 @@ SEXP Rf_ScalarLogical(int x) { not_provided("Rf_ScalarLogical"); }
 SEXP Rf_protect(SEXP x) { not_provided("Rf_protect"); }
 void Rf_unprotect(int n) { not_provided("Rf_unprotect"); }
 SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) { not_provided("Rf_setAttrib"); }
+void Rf_warning(const char *format, ...) { not_provided("Rf_warning"); }
 int *(INTEGER)(SEXP x) { not_provided("INTEGER"); }
 int *(LOGICAL)(SEXP x) { not_provided("LOGICAL"); }
 double *(REAL)(SEXP x) { not_provided("REAL"); }
