@@ -234,21 +234,24 @@ protected:
     {
         file_part part;
         std::vector<uint8_t> buffer(64 << 10);
-        std::vector<int> blocks(job.block > 0 ? block_count(file.size, job.block) : 0, -1);
-        start_part(&part, job, 0, file.size);
+        const size_t block = job.setup.block;
+        std::vector<int> blocks(block > 0 ? block_count(file.size, block) : 0, -1);
+        measure_output output = {};
+        if (block > 0)
+            output = {blocks.data(), blocks.size()};
+        start_part(&part, job, 0, file.size, output);
         part.holes = true;
         part.buffer = buffer.data();
         part.buffer_bytes = buffer.size();
-        part.counts = blocks.data();
-        part.room = blocks.size();
         part_step step = part_step::more;
         for (*steps = 0; *steps < most && step == part_step::more; ++*steps)
             step = count_part_chunk(&part, file, job);
         EXPECT_EQ(step, part_step::finished);
         EXPECT_EQ(part.failure.error, 0);
-        if (job.block > 0)
-            tally_end(&part.tally, part.counts);
-        return {part.total, line_tally_lines(part.lines), blocks};
+        measure_state joined;
+        job.measure->start(&joined, job.setup);
+        job.measure->join(&joined, &part.measure);
+        return {job.measure->result(&joined), blocks};
     }
     std::string path;
     byte_file file = {-1, 0, false, false};
@@ -263,17 +266,17 @@ TEST_F(hole_file, a_file_that_is_all_hole_is_counted_without_a_read)
     ASSERT_TRUE(file.unstored);
     const std::vector<part_job> all = jobs();
     const counted expected[] = {
-        {0, 0, {}},
-        {0, 0, {}},
-        {0, 1, {}},
-        {0, 0, std::vector<int>(size / 4096, 0)},
-        {0, 0, [&] {
+        {0, {}},
+        {0, {}},
+        {1, {}},
+        {size / 4096, std::vector<int>(size / 4096, 0)},
+        {block_count(size, 1000), [&] {
              std::vector<int> zeros(block_count(size, 1000), 1000);
              zeros.back() = static_cast<int>(size % 1000);
              return zeros;
          }()},
     };
-    for (size_t i = 0; i < all.size(); i++) {
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; i++) {
         int steps = 0;
         EXPECT_TRUE(count_skipping_holes(all[i], 2, &steps) == expected[i]) << "job " << i;
         EXPECT_EQ(steps, 1) << "job " << i << ": the hole was read";
@@ -291,9 +294,9 @@ TEST_F(hole_file, no_data_reported_at_the_start_of_a_file_that_stores_some_has_i
     ASSERT_FALSE(file.unstored);
     const part_job job = jobs()[0];
     int steps = 0;
-    const uint64_t read = count_skipping_holes(job, 1 << 20, &steps).total;
+    const uint64_t read = count_skipping_holes(job, 1 << 20, &steps).result;
     no_data_next = true;
-    EXPECT_EQ(count_skipping_holes(job, 1 << 20, &steps).total, read);
+    EXPECT_EQ(count_skipping_holes(job, 1 << 20, &steps).result, read);
     EXPECT_FALSE(no_data_next) << "the count never asked where data begins";
     EXPECT_EQ(read, 3333u);
 }
