@@ -57,4 +57,11 @@ size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t
     return block_count(n, size);
 }
 
+void vtl_count_bytes(const uint8_t *data, size_t n, uint64_t *counts)
+{
+    for (size_t value = 0; value < 256; value++)
+        counts[value] = 0;
+    installed_kernels().count_bytes(data, n, counts);
+}
+
 } // extern "C"

@@ -45,6 +45,7 @@
 #ifndef VANTREL_BLOCK_LOOP_H
 #define VANTREL_BLOCK_LOOP_H
 
+#include "kernels/byte_histogram.h"
 #include "kernels/kernel_target.h"
 
 namespace {
@@ -292,6 +293,36 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const ty
     return blocks - bits.left_out / Lanes::MASK_BITS + tail;
 }
 
+// The occurrences of a fixed string (m >= 2 bytes): the candidates of a
+// block are the positions whose byte equals the pattern's first and whose
+// byte m - 1 further on equals its last, two compares for the whole block;
+// each candidate is verified in order, and one counted moves the search
+// past its end. Blocks go as long as both loads stay in the buffer, then
+// the tail byte by byte.
+template <typename K>
+VTL_ALWAYS_INLINE inline size_t count_pattern(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m,
+                                              size_t *last_end)
+{
+    constexpr uint64_t LANE = (uint64_t{1} << K::MASK_BITS) - 1;
+    const typename K::vector first = K::broadcast(pattern[0]), last = K::broadcast(pattern[m - 1]);
+    size_t count = 0, next = 0, offset = 0;
+    for (; offset + m - 1 + K::BLOCK <= n; offset += K::BLOCK) {
+        uint64_t candidates =
+            K::equal_mask(K::load(data + offset), first) & K::equal_mask(K::load(data + offset + m - 1), last);
+        while (candidates != 0) {
+            const size_t lane = static_cast<size_t>(__builtin_ctzll(candidates)) / K::MASK_BITS;
+            candidates &= ~(LANE << (lane * K::MASK_BITS));
+            const size_t at = offset + lane;
+            if (at >= next && (m == 2 || __builtin_memcmp(data + at + 1, pattern + 1, m - 2) == 0)) {
+                count++;
+                next = at + m;
+            }
+        }
+    }
+    *last_end = next;
+    return count + count_pattern_bytes(data, n, pattern, m, next > offset ? next : offset, last_end);
+}
+
 } // namespace
 
 // The exported kernels of one backend, with its set: each is the shared
@@ -316,6 +347,15 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const ty
     size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na) \
     {                                                                \
         return count_nonzero_lanes<K>(double_lanes<K>(), data, n, na); \
+    }                                                                \
+    void count_bytes_##isa(const uint8_t *data, size_t n, uint64_t *counts) \
+    {                                                                \
+        add_byte_histogram(data, n, counts);                         \
+    }                                                                \
+    size_t count_matches_##isa(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, \
+                               size_t *last_end)                     \
+    {                                                                \
+        return count_pattern<K>(data, n, pattern, m, last_end);      \
     }                                                                \
     VTL_DEFINE_KERNEL_SET(isa)
 

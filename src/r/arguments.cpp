@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dispatch/match_count.h"
+
 namespace {
 
 // "a" or "an", by the first letter of the word that follows.
@@ -209,6 +211,34 @@ uint8_t checked_byte(SEXP byte)
         describe(byte, given, sizeof given);
         Rf_error("byte must be a raw value, a whole number from 0 to 255 or a one-byte string, not %s", given);
     }
+}
+
+pattern_bytes checked_pattern(SEXP pattern)
+{
+    if (TYPEOF(pattern) == RAWSXP && !Rf_isObject(pattern)) {
+        const double length = static_cast<double>(XLENGTH(pattern));
+        if (length == 0)
+            Rf_error("pattern must be a non-empty raw vector, not an empty raw vector");
+        if (length > MAX_PATTERN)
+            Rf_error("pattern must be at most %d bytes, not a raw vector of length %.0f", int{MAX_PATTERN}, length);
+        return {RAW(pattern), static_cast<size_t>(length)};
+    }
+    if (TYPEOF(pattern) == STRSXP && !Rf_isObject(pattern) && XLENGTH(pattern) == 1) {
+        const SEXP text = STRING_ELT(pattern, 0);
+        if (text == R_NaString)
+            Rf_error("pattern must be a non-empty string, not NA");
+        if (LENGTH(text) == 0)
+            Rf_error("pattern must be a non-empty string, not \"\"");
+        if (LENGTH(text) > MAX_PATTERN)
+            Rf_error("pattern must be at most %d bytes, not a string of %d bytes", int{MAX_PATTERN}, LENGTH(text));
+        return {reinterpret_cast<const uint8_t *>(R_CHAR(text)), static_cast<size_t>(LENGTH(text))};
+    }
+    if (TYPEOF(pattern) == STRSXP && !Rf_isObject(pattern) && XLENGTH(pattern) != 1)
+        Rf_error("pattern must be a single string, not a character vector of length %.0f",
+                 static_cast<double>(XLENGTH(pattern)));
+    char given[96];
+    describe_kind(pattern, given, sizeof given);
+    Rf_error("pattern must be a string or a raw vector, not %s", given);
 }
 
 byte_range checked_range(SEXP from, SEXP to, double length)

@@ -26,6 +26,12 @@ void describe_kind(SEXP value, char *text, size_t size);
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);
 
+// The bytes of the fixed string a count looks for: a string's bytes, as
+// they are, or a raw vector's, 1 to 255 of them; else an R error naming
+// `pattern`. A string's bytes stay R's, so they live as long as it does.
+struct pattern_bytes;
+pattern_bytes checked_pattern(SEXP pattern);
+
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.
 struct byte_range {

@@ -27,6 +27,8 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_count_byte", reinterpret_cast<DL_FUNC>(RC_count_byte), 4},
     {"RC_count_byte_blocks", reinterpret_cast<DL_FUNC>(RC_count_byte_blocks), 5},
     {"RC_count_lines", reinterpret_cast<DL_FUNC>(RC_count_lines), 1},
+    {"RC_count_bytes", reinterpret_cast<DL_FUNC>(RC_count_bytes), 3},
+    {"RC_count_matches", reinterpret_cast<DL_FUNC>(RC_count_matches), 4},
     {nullptr, nullptr, 0},
 };
 
@@ -60,6 +62,7 @@ static const c_callable c_callables[] = {
     C_CALLABLE(vtl_count_byte),
     C_CALLABLE(vtl_count_byte_threads),
     C_CALLABLE(vtl_count_byte_blocks),
+    C_CALLABLE(vtl_count_bytes),
     C_CALLABLE(vtl_set_backend),
     C_CALLABLE(vtl_init_dispatch),
     C_CALLABLE(vtl_requested_backend),
