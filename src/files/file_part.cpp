@@ -12,44 +12,6 @@ uint64_t smaller(uint64_t a, uint64_t b)
     return a < b ? a : b;
 }
 
-// How many more bytes the room for counts takes: those of the blocks it
-// still has, less what the unfinished block holds already.
-uint64_t bytes_with_room(const file_part &part)
-{
-    const block_tally<bound_kernel> &tally = part.tally;
-    if (tally.size == 0)
-        return UINT64_MAX;
-    const size_t free_counts = part.room - tally.finished;
-    return free_counts == 0 ? 0 : uint64_t{free_counts} * tally.size - tally.carried;
-}
-
-void count_bytes(file_part *part, const part_job &job, const uint8_t *data, size_t n)
-{
-    if (job.measure == file_measure::lines)
-        line_tally_add(&part->lines, *job.kernels, data, n);
-    else if (job.block > 0)
-        tally_chunk(&part->tally, data, n, part->counts);
-    else
-        part->total += part->tally.count(data, n);
-}
-
-// Counts n zero bytes that are not read, in pieces a 32-bit size holds.
-void count_zeros(file_part *part, const part_job &job, uint64_t n)
-{
-    const size_t each = job.measure == file_measure::byte && job.kernel.byte == 0 ? 1 : 0;
-    if (job.measure == file_measure::lines) {
-        line_tally_add_zeros(&part->lines, n);
-        return;
-    }
-    if (job.block == 0) {
-        part->total += n * each;
-        return;
-    }
-    constexpr uint64_t PIECE = uint64_t{1} << 30;
-    for (; n > 0; n -= smaller(n, PIECE))
-        tally_uniform(&part->tally, static_cast<size_t>(smaller(n, PIECE)), each, part->counts);
-}
-
 void advance(file_part *part, uint64_t n)
 {
     part->offset += n;
@@ -75,11 +37,11 @@ part_step skip_hole(file_part *part, const byte_file &file, const part_job &job)
     }
     const uint64_t hole_end = smaller(begin, part->end);
     if (hole_end > at) {
-        const uint64_t fits = bytes_with_room(*part);
+        const uint64_t fits = job.measure->room(&part->measure);
         if (fits == 0)
             return part_step::no_room;
         advance(part, smaller(hole_end - at, fits));
-        count_zeros(part, job, part->offset - at);
+        job.measure->add_zeros(&part->measure, part->offset - at);
         // Short of room, the rest of the hole is found again next time.
         if (part->offset < hole_end)
             return part_step::more;
@@ -97,18 +59,23 @@ part_step skip_hole(file_part *part, const byte_file &file, const part_job &job)
 
 } // namespace
 
-void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end)
+void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end, measure_output output)
 {
     part->begin = begin;
     part->end = end;
     part->offset = begin;
     part->data_end = begin;
     part->ended = false;
-    part->tally = {job.kernel, job.block, 0, 0, 0};
-    part->total = 0;
-    part->lines = {};
     part->failure = {};
     part->done.store(0, std::memory_order_relaxed);
+    job.measure->start(&part->measure, job.setup);
+    grow_part_output(part, job, output);
+}
+
+void grow_part_output(file_part *part, const part_job &job, measure_output output)
+{
+    part->output = output;
+    job.measure->give_output(&part->measure, output);
 }
 
 part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job)
@@ -118,7 +85,7 @@ part_step count_part_chunk(file_part *part, const byte_file &file, const part_jo
     if (part->holes && part->offset >= part->data_end)
         return skip_hole(part, file, job);
     const uint64_t limit = part->holes ? smaller(part->end, part->data_end) : part->end;
-    const uint64_t fits = bytes_with_room(*part);
+    const uint64_t fits = job.measure->room(&part->measure);
     if (fits == 0)
         return part_step::no_room;
     const size_t n = static_cast<size_t>(smaller(smaller(limit - part->offset, part->buffer_bytes), fits));
@@ -134,7 +101,7 @@ part_step count_part_chunk(file_part *part, const byte_file &file, const part_jo
         part->ended = true;
         return part_step::finished;
     }
-    count_bytes(part, job, part->buffer, static_cast<size_t>(got));
+    job.measure->add(&part->measure, part->buffer, static_cast<size_t>(got));
     advance(part, static_cast<uint64_t>(got));
     return part->offset >= part->end ? part_step::finished : part_step::more;
 }

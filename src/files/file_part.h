@@ -1,7 +1,8 @@
 // One contiguous part of a file, read by positional reads into a buffer of
 // its own and counted chunk by chunk, so that several threads can count the
 // parts of one file at once, each knowing nothing of R or of the others.
-// Holes the system reports are counted without being read.
+// Holes the system reports are counted without being read. What a part
+// counts is its measure's business: the part only hands it bytes.
 #ifndef VANTREL_FILE_PART_H
 #define VANTREL_FILE_PART_H
 
@@ -9,19 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dispatch/line_tally.h"
-#include "files/block_tally.h"
-#include "files/bound_kernel.h"
 #include "files/byte_file.h"
-
-enum class file_measure { nonzero, byte, lines };
+#include "measures/measure.h"
 
 // What every part of one count counts.
 struct part_job {
-    file_measure measure;
-    bound_kernel kernel;       // for nonzero and byte
-    const kernel_set *kernels; // for lines
-    size_t block;              // the block size of a block map, else 0
+    const measure_kind *measure;
+    measure_setup setup;
 };
 
 // Why a part stopped short: the system's error number, what it was doing,
@@ -41,24 +36,25 @@ struct file_part {
     bool ended;        // the file ended at `offset`, before `end`
     uint8_t *buffer;
     size_t buffer_bytes;
-    block_tally<bound_kernel> tally; // .count alone for a total
-    int *counts;       // a block map's counts, from this part's first block
-    size_t room;       // how many counts fit there
-    uint64_t total;
-    line_tally lines;
+    measure_output output; // the part's slice of a block map, from its first block
+    measure_state measure;
     part_failure failure;
     // The bytes behind `offset`, for another thread's progress bar.
     std::atomic<uint64_t> done;
 };
 
-// Sets up a part of [begin, end) before its first chunk; the buffer, the
-// counts and the holes are the caller's to set.
-void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end);
+// Sets up a part of [begin, end) before its first chunk, with its slice of
+// the output; the buffer and the holes are the caller's to set.
+void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end, measure_output output);
+
+// A larger slice of the output, from the same first block, for a file that
+// grew.
+void grow_part_output(file_part *part, const part_job &job, measure_output output);
 
 enum class part_step {
     more,     // a chunk was counted, or a signal cut a read short: call again
     finished, // the part is counted, to `end` or to the file's end
-    no_room,  // a block map needs more room for counts: give it and call again
+    no_room,  // the output needs more room: grow it and call again
     failed,   // see part->failure
 };
 
@@ -66,7 +62,7 @@ enum class part_step {
 part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job);
 
 // Counts the part to its end on a worker, looking at `stop` between chunks;
-// false when it failed. A worker's room for counts is the part's own.
+// false when it failed. A worker's room for output is the part's own.
 bool count_part_to_end(file_part *part, const byte_file &file, const part_job &job, const std::atomic<bool> &stop);
 
 #endif

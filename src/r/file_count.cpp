@@ -8,6 +8,7 @@
 #include "dispatch/dispatch.h"
 #include "r/arguments.h"
 #include "r/file_names.h"
+#include "measures/measures.h"
 #include "r/file_reading.h"
 
 namespace {
@@ -35,7 +36,7 @@ SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {file_measure::nonzero, 0, 0, &installed_kernels(), from, to});
+    return count_files(names, n, {&total_measure, {&installed_kernels(), -1, 0}, false, from, to});
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
@@ -43,7 +44,7 @@ SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::nonzero, 0, block, &installed_kernels(), from, to});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block}, false, from, to});
 }
 
 SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
@@ -51,7 +52,7 @@ SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
-    return count_files(names, n, {file_measure::byte, value, 0, &installed_kernels(), from, to});
+    return count_files(names, n, {&total_measure, {&installed_kernels(), value, 0}, false, from, to});
 }
 
 SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
@@ -60,14 +61,14 @@ SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP 
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {file_measure::byte, value, block, &installed_kernels(), from, to});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block}, false, from, to});
 }
 
 SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {file_measure::lines, 0, 0, &installed_kernels(), from, to});
+    return count_files(names, n, {&line_measure, {&installed_kernels(), -1, 0}, true, from, to});
 }
 
 } // extern "C"

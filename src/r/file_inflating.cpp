@@ -22,6 +22,7 @@ void inflate_and_count(file_count *count)
     const char *reason = start_gzip(&count->gzip);
     if (reason != nullptr)
         Rf_error("cannot inflate '%s': %s", count->name->shown, reason);
+    count->job.measure->start(&count->inflated_measure, count->job.setup);
     count->offset = 0;
     bool ended = false;
     give_gzip_input(&count->gzip, count->input, read_input(count, count->input, count->input_bytes, &ended));
@@ -29,12 +30,14 @@ void inflate_and_count(file_count *count)
         size_t produced = 0;
         const inflate_outcome outcome =
             inflate_gzip(&count->gzip, count->inflated, count->inflated_bytes, &produced, &reason);
-        line_tally_add(&count->lines, *count->order.kernels, count->inflated, produced);
+        count->job.measure->add(&count->inflated_measure, count->inflated, produced);
         if (outcome == inflate_outcome::failed)
             Rf_error("cannot inflate '%s': %s", count->name->shown, reason);
         if (outcome == inflate_outcome::needs_input) {
-            if (ended && gzip_complete(count->gzip))
+            if (ended && gzip_complete(count->gzip)) {
+                count->job.measure->join(&count->result, &count->inflated_measure);
                 return;
+            }
             if (ended)
                 Rf_error("cannot inflate '%s': unexpected end of file", count->name->shown);
             give_gzip_input(&count->gzip, count->input, read_input(count, count->input, count->input_bytes, &ended));

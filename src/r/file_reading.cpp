@@ -13,6 +13,8 @@
 
 #include <cli/progress.h>
 
+#include "dispatch/counting.h"
+#include "dispatch/parts.h"
 #include "dispatch/thread_count.h"
 #include "r/arguments.h"
 #include "r/file_state.h"
@@ -116,7 +118,7 @@ unsigned part_total_for(uint64_t length, uint64_t unit)
 // counts; blocks are never split between two parts.
 void plan_parts(file_count *count)
 {
-    const size_t block = count->order.block;
+    const size_t block = count->order.setup.block;
     const uint64_t unit = block > 0 ? block : CHUNK_BYTES;
     const unsigned total = part_total_for(count->length, unit);
     count->parts = new (std::nothrow) file_part[total]();
@@ -124,7 +126,7 @@ void plan_parts(file_count *count)
         Rf_error("cannot allocate the state of %u threads to read '%s'", total, count->name->shown);
     count->part_total = total;
     int *counts = nullptr;
-    if (block > 0) {
+    if (block > 0) { // a block map
         SEXP vector = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(block_count(count->length, block)));
         SET_VECTOR_ELT(count->kept, KEPT_COUNTS, vector);
         counts = INTEGER(vector);
@@ -134,14 +136,13 @@ void plan_parts(file_count *count)
         file_part *part = &count->parts[i];
         const uint64_t begin = part_edge(count->length, unit, total, i);
         const uint64_t end = part_edge(count->length, unit, total, i + 1);
-        start_part(part, count->job, count->start + begin, count->start + end);
+        measure_output output = {};
+        if (block > 0)
+            output = {counts + begin / block, block_count(end - begin, block)};
+        start_part(part, count->job, count->start + begin, count->start + end, output);
         part->holes = count->skip_holes && count->file.sparse;
         part->buffer = count_buffer(count, buffer);
         part->buffer_bytes = buffer;
-        if (block > 0) {
-            part->counts = counts + begin / block;
-            part->room = block_count(end - begin, block);
-        }
     }
 }
 
@@ -150,13 +151,12 @@ void plan_parts(file_count *count)
 void make_room(file_count *count, file_part *part)
 {
     SEXP counts = VECTOR_ELT(count->kept, KEPT_COUNTS);
-    const size_t first = static_cast<size_t>(part->counts - INTEGER(counts));
+    const size_t first = static_cast<size_t>(part->output.counts - INTEGER(counts));
     const size_t room = static_cast<size_t>(XLENGTH(counts));
     const size_t grown = room > 4096 ? 2 * room : room + 4096;
     counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(grown));
     SET_VECTOR_ELT(count->kept, KEPT_COUNTS, counts);
-    part->counts = INTEGER(counts) + first;
-    part->room = grown - first;
+    grow_part_output(part, count->job, {INTEGER(counts) + first, grown - first});
 }
 
 // A worker's work: the part of its number.
@@ -217,12 +217,7 @@ void gather(file_count *count)
 {
     for (unsigned i = 0; i < count->part_total; i++) {
         file_part *part = &count->parts[i];
-        count->total += part->total;
-        count->lines = joined_lines(count->lines, part->lines);
-        if (count->order.block > 0) {
-            tally_end(&part->tally, part->counts);
-            count->blocks = (part->begin - count->start) / count->order.block + part->tally.finished;
-        }
+        count->job.measure->join(&count->result, &part->measure);
         if (part->ended)
             return;
     }
@@ -261,7 +256,7 @@ SEXP count_file_data(void *data)
     file_count *count = static_cast<file_count *>(data);
     drop_interrupt_restart(&count->restart);
     set_range(count);
-    if (count->order.measure == file_measure::lines && gzip_to_inflate(count)) {
+    if (count->order.text && gzip_to_inflate(count)) {
         start_progress(count);
         inflate_and_count(count);
     } else {
@@ -319,6 +314,7 @@ void run_count(file_count *count, const file_name &name, const count_order &orde
     count->name = &name;
     count->order = order;
     count->job = job_of(order);
+    count->job.measure->start(&count->result, count->job.setup);
     count->file.descriptor = -1;
     count->skip_holes = holes_wanted();
     open_for_count(count);
@@ -348,9 +344,7 @@ bool holes_wanted()
 
 part_job job_of(const count_order &order)
 {
-    const bound_kernel kernel =
-        order.measure == file_measure::byte ? byte_kernel_for(*order.kernels, order.byte) : nonzero_kernel(*order.kernels);
-    return {order.measure, kernel, order.kernels, order.block};
+    return {order.measure, order.setup};
 }
 
 size_t read_input(file_count *count, uint8_t *buffer, size_t n, bool *ended)
@@ -404,9 +398,7 @@ double count_file(const file_name &name, const count_order &order)
     count.kept = PROTECT(Rf_allocVector(VECSXP, KEPT_SIZE));
     run_count(&count, name, order);
     UNPROTECT(1);
-    if (order.measure == file_measure::lines)
-        return static_cast<double>(line_tally_lines(count.lines));
-    return static_cast<double>(count.total);
+    return static_cast<double>(order.measure->result(&count.result));
 }
 
 SEXP count_file_blocks(const file_name &name, const count_order &order)
@@ -415,8 +407,9 @@ SEXP count_file_blocks(const file_name &name, const count_order &order)
     count.kept = PROTECT(Rf_allocVector(VECSXP, KEPT_SIZE));
     run_count(&count, name, order);
     SEXP counts = VECTOR_ELT(count.kept, KEPT_COUNTS);
-    if (count.blocks != static_cast<size_t>(XLENGTH(counts)))
-        counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(count.blocks)); // it shrank, or grew
+    const uint64_t blocks = order.measure->result(&count.result);
+    if (blocks != static_cast<uint64_t>(XLENGTH(counts)))
+        counts = Rf_xlengthgets(counts, static_cast<R_xlen_t>(blocks)); // it shrank, or grew
     UNPROTECT(1);
     return counts;
 }

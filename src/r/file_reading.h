@@ -11,15 +11,13 @@
 #include <Rinternals.h>
 
 #include "files/file_part.h"
-#include "kernels/kernels.h"
 #include "r/file_names.h"
 
 // What a call counts in each of its files, with the kernels it read once.
 struct count_order {
-    file_measure measure;
-    uint8_t byte;  // for file_measure::byte
-    size_t block;  // the block size of a block map, else 0
-    const kernel_set *kernels;
+    const measure_kind *measure;
+    measure_setup setup;
+    bool text; // a compressed file's text is counted, not its bytes as stored
     // The range, 1-based and inclusive as for vectors; R_NilValue for the
     // first byte and for the file's end.
     SEXP from;
@@ -33,7 +31,7 @@ SEXP count_files(const file_name *names, R_xlen_t n, const count_order &order);
 // The count of the whole file.
 double count_file(const file_name &name, const count_order &order);
 
-// The count of each block of order.block bytes, as an integer vector.
+// The count of each block of order.setup.block bytes, as an integer vector.
 SEXP count_file_blocks(const file_name &name, const count_order &order);
 
 #endif

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dispatch/parts.h"
 #include "dispatch/thread_count.h"
 #include "r/file_state.h"
 
@@ -21,6 +22,7 @@ struct file_spread {
     const file_name *names;
     size_t n;
     part_job job;
+    bool text; // a gzip file's text is counted: its caller inflates it
     bool skip_holes;
     std::atomic<size_t> next; // the next path to take
     double *results;
@@ -39,21 +41,19 @@ bool count_small_file(file_spread *spread, size_t i, uint8_t *buffer, const std:
         return false;
     bool counted = false;
     uint8_t magic[2];
-    const bool gzip = spread->job.measure == file_measure::lines &&
+    const bool gzip = spread->text &&
                       read_byte_file(&file, magic, sizeof magic, 0, &reason) == sizeof magic &&
                       has_gzip_magic(magic, sizeof magic);
     // A file of size 0 may be one of procfs's, whose reads can block until
     // an interrupt: only the caller's reads give way to one.
     if (file.size > 0 && part_count(file.size, spread->threads) == 1 && !gzip) {
         file_part part{};
-        start_part(&part, spread->job, 0, UINT64_MAX);
+        start_part(&part, spread->job, 0, UINT64_MAX, {});
         part.holes = spread->skip_holes && file.sparse;
         part.buffer = buffer;
         part.buffer_bytes = CHUNK_BYTES;
         counted = count_part_to_end(&part, file, spread->job, stop) && !stop.load();
-        spread->results[i] = static_cast<double>(spread->job.measure == file_measure::lines
-                                                     ? line_tally_lines(part.lines)
-                                                     : part.total);
+        spread->results[i] = static_cast<double>(spread->job.measure->result(&part.measure));
     }
     close_byte_file(&file);
     return counted;
@@ -119,7 +119,7 @@ SEXP count_files(const file_name *names, R_xlen_t n, const count_order &order)
         threads = static_cast<unsigned>(n);
     if (threads > 1) {
         SEXP left = PROTECT(Rf_allocVector(RAWSXP, n));
-        file_spread spread = {names, static_cast<size_t>(n), job_of(order), holes_wanted(), {0}, REAL(counts),
+        file_spread spread = {names, static_cast<size_t>(n), job_of(order), order.text, holes_wanted(), {0}, REAL(counts),
                               RAW(left), nullptr, nullptr, threads};
         SEXP cont = PROTECT(R_MakeUnwindCont());
         R_UnwindProtect(spread_files, &spread, release_spread, &spread, cont);

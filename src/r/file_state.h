@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dispatch/line_tally.h"
 #include "files/byte_file.h"
 #include "files/file_part.h"
 #include "files/gzip_stream.h"
@@ -47,10 +46,9 @@ struct file_count {
     uint8_t *inflated;
     size_t inflated_bytes;
     gzip_stream gzip;
-    // The results.
-    uint64_t total;
-    line_tally lines;
-    size_t blocks;
+    // The parts' measures joined in order, and the inflated text's.
+    measure_state result;
+    measure_state inflated_measure;
     SEXP kept; // [0] the progress bar, [1] the block counts; protected by the caller
 };
 
@@ -72,7 +70,7 @@ void check_in(file_count *count);
 // A buffer for the count, freed by its cleanup; an R error if none.
 uint8_t *count_buffer(const file_count *count, size_t n);
 
-// Inflates the gzip file and counts its lines into count->lines.
+// Inflates the gzip file and counts its text into count->result.
 void inflate_and_count(file_count *count);
 
 #endif

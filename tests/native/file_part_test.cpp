@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch/counting.h"
 #include "dispatch/dispatch.h"
 #include "files/file_part.h"
 #include "files/worker_crew.h"
+#include "measures/measures.h"
 #include "child_check.h"
 
 namespace {
@@ -51,13 +53,13 @@ protected:
     byte_file file = {-1, 0, false};
 };
 
+// The measure's result (a total, lines, or how many blocks) and the blocks.
 struct counted {
-    uint64_t total;
-    uint64_t lines;
+    uint64_t result;
     std::vector<int> blocks;
     bool operator==(const counted &other) const
     {
-        return total == other.total && lines == other.lines && blocks == other.blocks;
+        return result == other.result && blocks == other.blocks;
     }
 };
 
@@ -82,17 +84,17 @@ counted count_in_parts(const byte_file &file, const part_job &job, unsigned part
     const uint64_t units = file.size / unit + (file.size % unit != 0);
     std::vector<file_part> each(parts);
     std::vector<std::vector<uint8_t>> buffers(parts, std::vector<uint8_t>(64 << 10));
-    std::vector<int> blocks(job.block > 0 ? block_count(file.size, job.block) : 0, -1);
+    const size_t block = job.setup.block;
+    std::vector<int> blocks(block > 0 ? block_count(file.size, block) : 0, -1);
     for (unsigned i = 0; i < parts; i++) {
         const uint64_t begin = std::min(units * i / parts * unit, file.size);
         const uint64_t end = std::min(units * (i + 1) / parts * unit, file.size);
-        start_part(&each[i], job, begin, end);
+        measure_output output = {};
+        if (block > 0)
+            output = {blocks.data() + begin / block, block_count(end - begin, block)};
+        start_part(&each[i], job, begin, end, output);
         each[i].buffer = buffers[i].data();
         each[i].buffer_bytes = buffers[i].size();
-        if (job.block > 0) {
-            each[i].counts = blocks.data() + begin / job.block;
-            each[i].room = block_count(end - begin, job.block);
-        }
     }
     crew_parts context = {each.data(), &file, &job};
     worker_crew *crew = start_crew(parts - 1, count_crew_part, &context, started);
@@ -103,30 +105,25 @@ counted count_in_parts(const byte_file &file, const part_job &job, unsigned part
     while (crew != nullptr && !crew_settled(crew, 10)) {
     }
     stop_crew(crew);
-    counted result = {0, 0, blocks};
-    line_tally lines = {};
+    measure_state joined;
+    job.measure->start(&joined, job.setup);
     for (file_part &part : each) {
         EXPECT_EQ(part.failure.error, 0);
         EXPECT_EQ(part.offset, part.end);
-        result.total += part.total;
-        lines = joined_lines(lines, part.lines);
-        if (job.block > 0)
-            tally_end(&part.tally, part.counts);
+        job.measure->join(&joined, &part.measure);
     }
-    result.lines = line_tally_lines(lines);
-    result.blocks = blocks;
-    return result;
+    return {job.measure->result(&joined), blocks};
 }
 
 std::vector<part_job> jobs()
 {
     const kernel_set &kernels = installed_kernels();
     return {
-        {file_measure::nonzero, nonzero_kernel(kernels), &kernels, 0},
-        {file_measure::byte, byte_kernel_for(kernels, '\n'), &kernels, 0},
-        {file_measure::lines, nonzero_kernel(kernels), &kernels, 0},
-        {file_measure::nonzero, nonzero_kernel(kernels), &kernels, 4096},
-        {file_measure::byte, byte_kernel_for(kernels, 0), &kernels, 1000},
+        {&total_measure, {&kernels, -1, 0}},
+        {&total_measure, {&kernels, '\n', 0}},
+        {&line_measure, {&kernels, -1, 0}},
+        {&block_measure, {&kernels, -1, 4096}},
+        {&block_measure, {&kernels, 0, 1000}},
     };
 }
 
@@ -134,12 +131,12 @@ TEST_F(part_file, parts_on_threads_count_as_one_part)
 {
     write((3 << 20) + 4097);
     for (const part_job &job : jobs()) {
-        const uint64_t unit = job.block > 0 ? job.block : 4096;
+        const uint64_t unit = job.setup.block > 0 ? job.setup.block : 4096;
         unsigned started = 0;
         const counted whole = count_in_parts(file, job, 1, unit, &started);
         for (unsigned parts : {2u, 3u, 7u}) {
             EXPECT_TRUE(count_in_parts(file, job, parts, unit, &started) == whole)
-                << parts << " parts, block " << job.block;
+                << parts << " parts, " << job.measure->name << ", block " << job.setup.block;
             EXPECT_EQ(started, parts - 1);
         }
     }

@@ -1,0 +1,16 @@
+// Every measure the counts of files take. A new measure adds its table here
+// and its file to src/Makevars; the routine that counts it names the table.
+#ifndef VANTREL_MEASURES_H
+#define VANTREL_MEASURES_H
+
+#include "measures/measure.h"
+
+// The non-zero bytes, or those equal to setup.byte: one total.
+extern const measure_kind total_measure;
+// The lines, as readLines() reads them.
+extern const measure_kind line_measure;
+// The non-zero bytes, or those equal to setup.byte, of each block of
+// setup.block bytes, into the output.
+extern const measure_kind block_measure;
+
+#endif
