@@ -44,6 +44,7 @@ struct measure_setup {
     const kernel_set *kernels;
     int byte;     // the byte value counted, or -1 for the non-zero bytes
     size_t block; // the block size of a block map, else 0
+    uint64_t *bins; // where a histogram's result leaves its 256 counts, else null
 };
 
 // The slice of a block map's counts that one part writes, from its first

@@ -13,4 +13,8 @@ extern const measure_kind line_measure;
 // setup.block bytes, into the output.
 extern const measure_kind block_measure;
 
+// Every byte value's count; its result is the bytes counted, and leaves the
+// 256 counts in setup.bins.
+extern const measure_kind histogram_measure;
+
 #endif

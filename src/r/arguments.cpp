@@ -186,6 +186,20 @@ double whole_number(SEXP value, const char *name, double lowest, double highest,
     return number;
 }
 
+bool checked_flag(SEXP value, const char *name)
+{
+    if (TYPEOF(value) == LGLSXP && XLENGTH(value) == 1 && LOGICAL(value)[0] != NA_LOGICAL)
+        return LOGICAL(value)[0] != 0;
+    if (TYPEOF(value) == LGLSXP && XLENGTH(value) == 1)
+        Rf_error("%s must be TRUE or FALSE, not NA", name);
+    if (TYPEOF(value) == LGLSXP)
+        Rf_error("%s must be TRUE or FALSE, not a logical vector of length %.0f", name,
+                 static_cast<double>(XLENGTH(value)));
+    char given[96];
+    describe_kind(value, given, sizeof given);
+    Rf_error("%s must be TRUE or FALSE, not %s", name, given);
+}
+
 uint8_t checked_byte(SEXP byte)
 {
     switch (TYPEOF(byte)) {

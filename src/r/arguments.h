@@ -22,6 +22,9 @@ double whole_number(SEXP value, const char *name, double lowest, double highest,
 // functions' own refusals say it through RC_describe_value.
 void describe_kind(SEXP value, char *text, size_t size);
 
+// TRUE or FALSE, else an R error naming the argument.
+bool checked_flag(SEXP value, const char *name);
+
 // The byte a count looks for: a raw value, a whole number from 0 to 255 or
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);

@@ -28,6 +28,35 @@ const file_name *names_for(SEXP path, SEXP from, SEXP to, R_xlen_t *n)
     return checked_file_names(path, ranged, n);
 }
 
+// The histograms of n files: a vector named by byte value for one, else a
+// matrix of a column per file, named by path. Each file is counted on its
+// own, its parts on the threads, straight into its column.
+SEXP count_file_histograms(SEXP path, const file_name *names, R_xlen_t n, bool text, SEXP from, SEXP to)
+{
+    SEXP counts = PROTECT(Rf_allocVector(REALSXP, 256 * n));
+    if (n == 1) {
+        Rf_setAttrib(counts, R_NamesSymbol, byte_value_names());
+    } else {
+        SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+        INTEGER(dim)[0] = 256;
+        INTEGER(dim)[1] = static_cast<int>(n);
+        Rf_setAttrib(counts, R_DimSymbol, dim);
+        SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+        SET_VECTOR_ELT(dimnames, 0, byte_value_names());
+        SET_VECTOR_ELT(dimnames, 1, Rf_duplicate(path));
+        Rf_setAttrib(counts, R_DimNamesSymbol, dimnames);
+        UNPROTECT(2);
+    }
+    for (R_xlen_t i = 0; i < n; i++) {
+        uint64_t bins[256];
+        count_file(names[i], {&histogram_measure, {&installed_kernels(), -1, 0, bins}, text, from, to});
+        for (int value = 0; value < 256; value++)
+            REAL(counts)[256 * i + value] = static_cast<double>(bins[value]);
+    }
+    UNPROTECT(1);
+    return counts;
+}
+
 } // namespace
 
 extern "C" {
@@ -36,7 +65,7 @@ SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {&total_measure, {&installed_kernels(), -1, 0}, false, from, to});
+    return count_files(names, n, {&total_measure, {&installed_kernels(), -1, 0, nullptr}, false, from, to});
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
@@ -44,7 +73,7 @@ SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block}, false, from, to});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block, nullptr}, false, from, to});
 }
 
 SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
@@ -52,7 +81,7 @@ SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
-    return count_files(names, n, {&total_measure, {&installed_kernels(), value, 0}, false, from, to});
+    return count_files(names, n, {&total_measure, {&installed_kernels(), value, 0, nullptr}, false, from, to});
 }
 
 SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
@@ -61,14 +90,24 @@ SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP 
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block}, false, from, to});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block, nullptr}, false, from, to});
 }
 
 SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {&line_measure, {&installed_kernels(), -1, 0}, true, from, to});
+    return count_files(names, n, {&line_measure, {&installed_kernels(), -1, 0, nullptr}, true, from, to});
+}
+
+SEXP RC_count_bytes_file(SEXP path, SEXP from, SEXP to, SEXP decompress)
+{
+    R_xlen_t n = 0;
+    const file_name *names = names_for(path, from, to, &n);
+    const bool text = checked_flag(decompress, "decompress");
+    if (n > INT_MAX)
+        Rf_error("path must have at most %d names, not %.0f", INT_MAX, static_cast<double>(n));
+    return count_file_histograms(path, names, n, text, from, to);
 }
 
 } // extern "C"
