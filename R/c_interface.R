@@ -55,6 +55,10 @@
 #'   and `size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)`
 #'   count the bytes equal to `byte` as the three functions above count the
 #'   bytes that are not zero, through the same backend.
+#' * Counting every byte value: `void vtl_count_bytes(const uint8_t *data, size_t n, uint64_t *counts)`
+#'   fills `counts[v]`, for each of the 256 byte values `v`, with how many
+#'   bytes of the buffer are `v`, on the calling thread, as [count_bytes()]
+#'   counts them.
 #' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
 #'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
 #'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and

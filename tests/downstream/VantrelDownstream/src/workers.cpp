@@ -17,9 +17,9 @@ namespace {
 
 // The catalogue's four answers for each name come first, then these.
 enum { PROBES = 5 };
-// Each worker's counts: six ways to the non-zero count of x, then the
-// typed counts of a fixed sample.
-enum { COUNTS = 7 };
+// Each worker's counts: six ways to the non-zero count of x, the typed
+// counts of a fixed sample, and the non-zero count from the histogram.
+enum { COUNTS = 8 };
 
 // What every worker is given.
 struct worker_task {
@@ -56,6 +56,9 @@ void look_around(const worker_task &task, double *counts, int *flags, const char
     size_t integer_na = 0, double_na = 0;
     const size_t typed = vtl_count_nonzero_int32(integers, 3, &integer_na) + vtl_count_nonzero_double(doubles, 4, &double_na);
     counts[6] = static_cast<double>(typed + integer_na + double_na);
+    uint64_t histogram[256];
+    vtl_count_bytes(task.data, n, histogram);
+    counts[7] = static_cast<double>(n - histogram[0]);
     for (int i = 0; i < task.n_names; i++) {
         *flags++ = vtl_backend_known(task.names[i]);
         *flags++ = vtl_backend_compiled(task.names[i]);
