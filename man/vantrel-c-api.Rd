@@ -68,6 +68,10 @@ returns how many it stored (0 when \code{size} is 0).
 and \verb{size_t vtl_count_byte_blocks(const uint8_t *data, size_t n, uint8_t byte, size_t size, size_t *counts)}
 count the bytes equal to \code{byte} as the three functions above count the
 bytes that are not zero, through the same backend.
+\item Counting every byte value: \verb{void vtl_count_bytes(const uint8_t *data, size_t n, uint64_t *counts)}
+fills \code{counts[v]}, for each of the 256 byte values \code{v}, with how many
+bytes of the buffer are \code{v}, on the calling thread, as \code{\link[=count_bytes]{count_bytes()}}
+counts them.
 \item Dispatch: \code{vtl_set_backend(name)} forces a backend or returns to
 \code{"auto"}; \code{vtl_init_dispatch()} runs the automatic choice if none was
 made; \code{vtl_requested_backend()}, \code{vtl_selected_backend()} and

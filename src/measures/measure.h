@@ -16,8 +16,9 @@
 
 #include "kernels/kernels.h"
 
-// Room for any measure's state, such as a histogram of 256 64-bit bins.
-constexpr size_t MEASURE_STATE_BYTES = 4096;
+// Room for any measure's state, such as a histogram of 256 64-bit bins or
+// the walks of a fixed-string count from each start offset.
+constexpr size_t MEASURE_STATE_BYTES = 8192;
 
 struct measure_state {
     alignas(16) unsigned char bytes[MEASURE_STATE_BYTES];
@@ -45,6 +46,8 @@ struct measure_setup {
     int byte;     // the byte value counted, or -1 for the non-zero bytes
     size_t block; // the block size of a block map, else 0
     uint64_t *bins; // where a histogram's result leaves its 256 counts, else null
+    const uint8_t *pattern; // the fixed string counted, 1 to 255 bytes, else null
+    size_t pattern_length;
 };
 
 // The slice of a block map's counts that one part writes, from its first

@@ -16,5 +16,7 @@ extern const measure_kind block_measure;
 // Every byte value's count; its result is the bytes counted, and leaves the
 // 256 counts in setup.bins.
 extern const measure_kind histogram_measure;
+// The occurrences of setup.pattern, left to right without overlap.
+extern const measure_kind match_measure;
 
 #endif

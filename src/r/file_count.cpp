@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "dispatch/dispatch.h"
+#include "dispatch/match_count.h"
 #include "r/arguments.h"
 #include "r/file_names.h"
 #include "measures/measures.h"
@@ -16,6 +17,18 @@ namespace {
 size_t checked_block_size(SEXP size)
 {
     return static_cast<size_t>(whole_number(size, "size", 1, INT_MAX, ".Machine$integer.max"));
+}
+
+// What the byte counts' parts start with: the non-zero bytes (byte -1) or
+// those of one value, in total or by blocks.
+measure_setup setup_of(int byte, size_t block)
+{
+    return {&installed_kernels(), byte, block, nullptr, nullptr, 0};
+}
+
+measure_setup histogram_setup(uint64_t *bins)
+{
+    return {&installed_kernels(), -1, 0, bins, nullptr, 0};
 }
 
 // The names of `path`: a range is of one file.
@@ -49,7 +62,7 @@ SEXP count_file_histograms(SEXP path, const file_name *names, R_xlen_t n, bool t
     }
     for (R_xlen_t i = 0; i < n; i++) {
         uint64_t bins[256];
-        count_file(names[i], {&histogram_measure, {&installed_kernels(), -1, 0, bins}, text, from, to});
+        count_file(names[i], {&histogram_measure, histogram_setup(bins), text, from, to});
         for (int value = 0; value < 256; value++)
             REAL(counts)[256 * i + value] = static_cast<double>(bins[value]);
     }
@@ -65,7 +78,7 @@ SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {&total_measure, {&installed_kernels(), -1, 0, nullptr}, false, from, to});
+    return count_files(names, n, {&total_measure, setup_of(-1, 0), false, from, to});
 }
 
 SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
@@ -73,7 +86,7 @@ SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block, nullptr}, false, from, to});
+    return count_file_blocks(names[0], {&block_measure, setup_of(-1, block), false, from, to});
 }
 
 SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
@@ -81,7 +94,7 @@ SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to)
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
-    return count_files(names, n, {&total_measure, {&installed_kernels(), value, 0, nullptr}, false, from, to});
+    return count_files(names, n, {&total_measure, setup_of(value, 0), false, from, to});
 }
 
 SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
@@ -90,14 +103,14 @@ SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP 
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block, nullptr}, false, from, to});
+    return count_file_blocks(names[0], {&block_measure, setup_of(value, block), false, from, to});
 }
 
 SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to)
 {
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
-    return count_files(names, n, {&line_measure, {&installed_kernels(), -1, 0, nullptr}, true, from, to});
+    return count_files(names, n, {&line_measure, setup_of(-1, 0), true, from, to});
 }
 
 SEXP RC_count_bytes_file(SEXP path, SEXP from, SEXP to, SEXP decompress)
@@ -108,6 +121,15 @@ SEXP RC_count_bytes_file(SEXP path, SEXP from, SEXP to, SEXP decompress)
     if (n > INT_MAX)
         Rf_error("path must have at most %d names, not %.0f", INT_MAX, static_cast<double>(n));
     return count_file_histograms(path, names, n, text, from, to);
+}
+
+SEXP RC_count_matches_file(SEXP path, SEXP pattern, SEXP from, SEXP to)
+{
+    R_xlen_t n = 0;
+    const file_name *names = names_for(path, from, to, &n);
+    const pattern_bytes bytes = checked_pattern(pattern);
+    const measure_setup setup = {&installed_kernels(), -1, 0, nullptr, bytes.data, bytes.length};
+    return count_files(names, n, {&match_measure, setup, true, from, to});
 }
 
 } // extern "C"

@@ -30,6 +30,7 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_count_bytes", reinterpret_cast<DL_FUNC>(RC_count_bytes), 3},
     {"RC_count_matches", reinterpret_cast<DL_FUNC>(RC_count_matches), 4},
     {"RC_count_bytes_file", reinterpret_cast<DL_FUNC>(RC_count_bytes_file), 4},
+    {"RC_count_matches_file", reinterpret_cast<DL_FUNC>(RC_count_matches_file), 4},
     {nullptr, nullptr, 0},
 };
 

@@ -28,6 +28,7 @@ SEXP RC_count_lines(SEXP x);
 SEXP RC_count_bytes(SEXP x, SEXP from, SEXP to);
 SEXP RC_count_matches(SEXP x, SEXP pattern, SEXP from, SEXP to);
 SEXP RC_count_bytes_file(SEXP path, SEXP from, SEXP to, SEXP decompress);
+SEXP RC_count_matches_file(SEXP path, SEXP pattern, SEXP from, SEXP to);
 }
 
 // The names "00" to "ff" of a byte histogram's 256 counts, unprotected.

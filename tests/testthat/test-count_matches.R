@@ -75,3 +75,32 @@ test_that("the pattern's refusals name it and what was given", {
   }
   expect_identical(count_matches(x, strrep("a", 255)), 0)
 })
+
+test_that("files count as their bytes do in memory: several paths, a range, gzip text, threads", {
+  set.seed(34)
+  text <- pieces_text(4000)
+  bytes <- charToRaw(text)
+  plain <- local_file_of(bytes)
+  gz <- local_file_of(gzip_bytes(bytes), fileext = ".gz")
+  expected <- vapply(patterns, count_matches, double(1), x = bytes)
+  expect_identical(vapply(patterns, count_matches_file, double(1), path = plain), expected)
+  expect_identical(vapply(patterns, count_matches_file, double(1), path = gz), expected)
+  expect_identical(count_matches_file(c(plain, gz, plain), "aa"), rep(expected[["aa"]], 3))
+  expect_identical(count_matches_file(plain, "abab", from = 17, to = 9000), count_matches(bytes, "abab", 17, 9000))
+  # A file of several parts whose "aa" runs across the parts' edges.
+  big <- charToRaw(strrep("a", 40 * 2^20 + 3))
+  big[c(8 * 2^20 - 2, 16 * 2^20 + 3, 30 * 2^20 + 1)] <- charToRaw("b")
+  path <- local_file_of(big, fileext = ".bin")
+  old <- simd_set_threads(4)
+  withr::defer(simd_set_threads(old))
+  expect_identical(count_matches_file(path, "aa"), count_matches(big, "aa"))
+  expect_error(count_matches_file(plain, ""), 'pattern must be a non-empty string, not ""', fixed = TRUE)
+})
+
+test_that("a hole is text of zeros to a file's fixed-string count", {
+  size <- 16 * 2^20 + 5
+  sparse <- local_sparse_file(size, list("1048576" = as.raw(c(0x61, 0x62, 0, 0, 0x61, 0x62))))
+  expect_identical(count_matches_file(sparse, "ab"), 2)
+  # The zeros before the data, the two inside it (too few), and those after.
+  expect_identical(count_matches_file(sparse, as.raw(c(0, 0, 0))), floor(2^20 / 3) + floor((size - 2^20 - 6) / 3))
+})
