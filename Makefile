@@ -358,3 +358,4 @@ bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ##
 
 bench-files: $(SO) ## file counts on cached files, on all threads and one, against cat, an R loop, wc -l, readLines, gzip -dc
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_match_files.R

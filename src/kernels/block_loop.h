@@ -1,5 +1,9 @@
 // The loop every vector kernel runs, written once for every job: UNROLL
 // blocks per step, then the whole blocks left, then the tail byte by byte.
+// The fixed-string job (count_pattern, below) walks the same blocks one at
+// a time, since each candidate it finds is verified in order; the byte
+// histogram (byte_histogram.h) is a table loop that every backend compiles
+// for its own target.
 //
 // A kernel includes this inside its own target region, after SIMDe, and
 // describes its blocks by a type K:

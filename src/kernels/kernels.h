@@ -9,7 +9,9 @@
 // kernels first take what is left of a step by pairs of mask words), then
 // the tail byte by byte. block_loop.h writes that loop once for every job.
 // The typed kernels read the same blocks as lanes of 4 or 8 bytes: R's
-// integers and logicals, and its doubles.
+// integers and logicals, and its doubles. The fixed-string kernels take the
+// match masks of a pattern's first and last bytes; the histogram is the
+// same table loop in every set.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 

@@ -56,7 +56,10 @@ SEXP count_file_histograms(SEXP path, const file_name *names, R_xlen_t n, bool t
         Rf_setAttrib(counts, R_DimSymbol, dim);
         SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
         SET_VECTOR_ELT(dimnames, 0, byte_value_names());
-        SET_VECTOR_ELT(dimnames, 1, Rf_duplicate(path));
+        SEXP columns = Rf_allocVector(STRSXP, n);
+        SET_VECTOR_ELT(dimnames, 1, columns);
+        for (R_xlen_t i = 0; i < n; i++)
+            SET_STRING_ELT(columns, i, STRING_ELT(path, i));
         Rf_setAttrib(counts, R_DimNamesSymbol, dimnames);
         UNPROTECT(2);
     }
