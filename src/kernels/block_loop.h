@@ -301,21 +301,27 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const ty
 // block are the positions whose byte equals the pattern's first and whose
 // byte m - 1 further on equals its last, two compares for the whole block;
 // each candidate is verified in order, and one counted moves the search
-// past its end. Blocks go as long as both loads stay in the buffer, then
-// the tail byte by byte.
+// past its end. Four blocks without a candidate, the usual case, cost one
+// test; blocks go as long as both loads stay in the buffer, then the tail
+// byte by byte.
 template <typename K>
-VTL_ALWAYS_INLINE inline size_t count_pattern(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m,
-                                              size_t *last_end)
-{
-    constexpr uint64_t LANE = (uint64_t{1} << K::MASK_BITS) - 1;
-    const typename K::vector first = K::broadcast(pattern[0]), last = K::broadcast(pattern[m - 1]);
-    size_t count = 0, next = 0, offset = 0;
-    for (; offset + m - 1 + K::BLOCK <= n; offset += K::BLOCK) {
-        uint64_t candidates =
-            K::equal_mask(K::load(data + offset), first) & K::equal_mask(K::load(data + offset + m - 1), last);
-        while (candidates != 0) {
-            const size_t lane = static_cast<size_t>(__builtin_ctzll(candidates)) / K::MASK_BITS;
-            candidates &= ~(LANE << (lane * K::MASK_BITS));
+struct pattern_search {
+    const uint8_t *data, *pattern;
+    size_t m;
+    typename K::vector first, last;
+    size_t count, next; // matches so far; where the next may start
+
+    VTL_ALWAYS_INLINE uint64_t candidates(size_t offset) const
+    {
+        return K::equal_mask(K::load(data + offset), first) & K::equal_mask(K::load(data + offset + m - 1), last);
+    }
+
+    VTL_ALWAYS_INLINE void verify(size_t offset, uint64_t found)
+    {
+        constexpr uint64_t LANE = (uint64_t{1} << K::MASK_BITS) - 1;
+        while (found != 0) {
+            const size_t lane = static_cast<size_t>(__builtin_ctzll(found)) / K::MASK_BITS;
+            found &= ~(LANE << (lane * K::MASK_BITS));
             const size_t at = offset + lane;
             if (at >= next && (m == 2 || __builtin_memcmp(data + at + 1, pattern + 1, m - 2) == 0)) {
                 count++;
@@ -323,8 +329,32 @@ VTL_ALWAYS_INLINE inline size_t count_pattern(const uint8_t *data, size_t n, con
             }
         }
     }
-    *last_end = next;
-    return count + count_pattern_bytes(data, n, pattern, m, next > offset ? next : offset, last_end);
+};
+
+template <typename K>
+VTL_ALWAYS_INLINE inline size_t count_pattern(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m,
+                                              size_t *last_end)
+{
+    enum : size_t { BLOCKS = 4, STEP = BLOCKS * K::BLOCK };
+    pattern_search<K> search = {data, pattern, m, K::broadcast(pattern[0]), K::broadcast(pattern[m - 1]), 0, 0};
+    size_t offset = 0;
+    for (; offset + m - 1 + STEP <= n; offset += STEP) {
+        uint64_t found[BLOCKS], any = 0;
+        VTL_UNROLLED
+        for (size_t i = 0; i < BLOCKS; i++) {
+            found[i] = search.candidates(offset + i * K::BLOCK);
+            any |= found[i];
+        }
+        if (any == 0)
+            continue;
+        for (size_t i = 0; i < BLOCKS; i++)
+            search.verify(offset + i * K::BLOCK, found[i]);
+    }
+    for (; offset + m - 1 + K::BLOCK <= n; offset += K::BLOCK)
+        search.verify(offset, search.candidates(offset));
+    *last_end = search.next;
+    const size_t from = search.next > offset ? search.next : offset;
+    return search.count + count_pattern_bytes(data, n, pattern, m, from, last_end);
 }
 
 } // namespace

@@ -243,7 +243,7 @@ pattern_bytes checked_pattern(SEXP pattern)
             Rf_error("pattern must be a non-empty string, not NA");
         if (LENGTH(text) == 0)
             Rf_error("pattern must be a non-empty string, not \"\"");
-        if (LENGTH(text) > MAX_PATTERN)
+        if (static_cast<size_t>(LENGTH(text)) > MAX_PATTERN)
             Rf_error("pattern must be at most %d bytes, not a string of %d bytes", int{MAX_PATTERN}, LENGTH(text));
         return {reinterpret_cast<const uint8_t *>(R_CHAR(text)), static_cast<size_t>(LENGTH(text))};
     }
