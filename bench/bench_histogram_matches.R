@@ -82,5 +82,6 @@ cat("  count_matches() one thread over lengths(gregexpr(fixed = TRUE)) on 16 MiB
 simd_set_threads(threads)
 cat(sprintf("  count_matches(x, \"ERROR\") on %d threads: %s\n", threads,
             gb_per_s(function() count_matches(text, "ERROR"), length(text), 5)))
-cat(sprintf("  count_matches(x, \"aa\") on text of one 'a' after another, %d threads: %s\n", threads,
-            gb_per_s(function() count_matches(rep(charToRaw("a"), 2^26), "aa"), 2^26, 1, 3)))
+periodic <- rep(charToRaw("a"), 2^26)
+cat(sprintf("  count_matches(x, \"aa\") on 64 MiB of one 'a' after another, %d threads: %s\n", threads,
+            gb_per_s(function() count_matches(periodic, "aa"), length(periodic), 1, 3)))
