@@ -10,8 +10,9 @@
 // count, and walk d follows it only until both find the same match (or
 // both have nothing left to skip), from where on they are the same and
 // walk d keeps only its difference. In ordinary text every walk meets walk
-// 0 within the first chunk; only periodic text ("aaaa" for "aa") keeps
-// some apart, each then costing a pass over its chunks.
+// 0 within the part's first chunk, which is thus searched once per start
+// offset (m times); only periodic text ("aaaa" for "aa") keeps some apart,
+// each then costing a pass over every chunk.
 #include <cstring>
 
 #include "dispatch/match_count.h"
