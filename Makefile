@@ -411,8 +411,10 @@ bench: deps $(BUILD)/bench_kernels $(BUILD)/bench_jobs $(BUILD)/bench_threads ##
 	$(BUILD)/bench_jobs
 	$(BUILD)/bench_threads
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_ranges.R
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_histogram_matches.R
 	sh bench/bench_calls.sh $(BUILD) $(LIB) "$(CALLS_BASELINE)" $(R)
 
 bench-files: $(SO) ## file counts on cached files, on all threads and one, against cat, an R loop, wc -l, readLines, gzip -dc, CSV readers
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_files.R
 	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_records.R
+	R_LIBS=$(LIB) $(R) --vanilla --no-echo -f bench/bench_match_files.R

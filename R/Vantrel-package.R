@@ -8,12 +8,15 @@
 #'   \item{In memory}{[count_nonzero()] and [count_nonzero_blocks()] for raw,
 #'     logical, integer and double vectors, [count_nonzero_rows()] and
 #'     [count_nonzero_cols()] for matrices, [count_byte()] and
-#'     [count_byte_blocks()] for one byte value, [count_lines()] for text.}
+#'     [count_byte_blocks()] for one byte value, [count_bytes()] for every
+#'     byte value, [count_matches()] for a fixed string, [count_lines()] for
+#'     text.}
 #'   \item{In files}{[count_nonzero_file()], [count_nonzero_file_blocks()],
-#'     [count_byte_file()], [count_byte_file_blocks()] and
-#'     [count_lines_file()], read in chunks without holding the file in
-#'     memory; the holes of sparse files are skipped, and
-#'     [count_lines_file()] reads gzip text too.}
+#'     [count_byte_file()], [count_byte_file_blocks()], [count_bytes_file()],
+#'     [count_matches_file()] and [count_lines_file()], read in chunks
+#'     without holding the file in memory; the holes of sparse files are
+#'     skipped, and [count_lines_file()], [count_matches_file()] and
+#'     [count_bytes_file()] (with `decompress = TRUE`) read gzip text too.}
 #'   \item{Threads}{[simd_threads()] and [simd_set_threads()].}
 #' }
 #'

@@ -69,6 +69,10 @@
 #'   on the calling thread: a line ends at LF, at CRLF (one end) or at a CR
 #'   that no LF follows, a last line without an end counts too, and `n = 0`
 #'   has 0 lines.
+#' * Counting every byte value: `void vtl_count_bytes(const uint8_t *data, size_t n, uint64_t *counts)`
+#'   fills `counts[v]`, for each of the 256 byte values `v`, with how many
+#'   bytes of the buffer are `v`, on the calling thread, as [count_bytes()]
+#'   counts them.
 #' * Dispatch: `vtl_set_backend(name)` forces a backend or returns to
 #'   `"auto"`; `vtl_init_dispatch()` runs the automatic choice if none was
 #'   made; `vtl_requested_backend()`, `vtl_selected_backend()` and

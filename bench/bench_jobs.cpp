@@ -1,8 +1,9 @@
-// Each backend's byte, line-end and delimited-text kernels against its own
-// non-zero kernel on the same buffer: the byte count should keep the
-// non-zero count's speed. The delimited-text job is timed as the record
-// count calls it (no masks) and as the field count does (masks of 16 KiB
-// at a time, as field_tally.cpp takes them).
+// Each backend's byte, line-end, delimited-text, histogram and fixed-string
+// kernels against its own non-zero kernel on the same buffer: the byte count
+// should keep the non-zero count's speed, the histogram a tenth of it. The
+// delimited-text job is timed as the record count calls it (no masks) and
+// as the field count does (masks of 16 KiB at a time, as field_tally.cpp
+// takes them).
 // The two are timed alternately, so the host's drift hits both alike; the
 // ratio is the median of the rounds, with the lowest and highest.
 #include <algorithm>
@@ -81,54 +82,57 @@ int main()
 {
     const std::vector<uint8_t> text = make_text(sizes[2]);
     const uint8_t *data = text.data();
-    std::printf("Speed of count_byte (LF), count_line_ends and count_quoted over count_nonzero, same backend and buffer,\n"
-                "median of %d alternating rounds [lowest-highest], then count_byte's GB/s; target for count_byte:\n"
-                ">= 0.85\n\n",
+    std::printf("Speed of count_byte (LF), count_line_ends, count_quoted (without and with masks), count_bytes\n"
+                "and count_matches (\"ERROR\") over count_nonzero, same backend and buffer, median of %d alternating\n"
+                "rounds [lowest-highest], then each job's GB/s; targets: count_byte >= 0.85, count_bytes >= 0.1\n\n",
                 rounds);
     std::printf("%-8s %-16s %24s %24s %24s\n", "", "", "32 KiB", "1 MiB", "64 MiB");
     for (const backend_entry &entry : backend_catalogue) {
         if (entry.kernels == nullptr || !entry.cpu_supported())
             continue;
         const kernel_set &k = *entry.kernels;
-        std::printf("%-8s %-16s", entry.name, "count_byte");
-        std::vector<summary> lines, quoted, masked;
+        const uint8_t pattern[] = {'E', 'R', 'R', 'O', 'R'};
+        uint64_t histogram[256];
+        size_t last_end;
+        const char *names[] = {"count_byte", "count_line_ends", "count_quoted", "... with masks", "count_bytes",
+                               "count_matches"};
+        constexpr int JOBS = sizeof names / sizeof names[0];
+        std::vector<summary> ratios[JOBS], speeds[JOBS];
         for (size_t n : sizes) {
             auto nonzero = [&] { return k.count_nonzero(data, n); };
-            auto byte = [&] { return k.count_byte(data, n, '\n'); };
-            auto ends = [&] { return k.count_line_ends(data, n); };
-            auto records = [&] { return count_quoted_text(k, data, n, false); };
-            auto fields = [&] { return count_quoted_text(k, data, n, true); };
+            auto jobs = [&](int job) {
+                switch (job) {
+                case 0: return k.count_byte(data, n, '\n');
+                case 1: return k.count_line_ends(data, n);
+                case 2: return count_quoted_text(k, data, n, false);
+                case 3: return count_quoted_text(k, data, n, true);
+                case 4: k.count_bytes(data, n, histogram); return size_t{histogram[10]};
+                default: return k.count_matches(data, n, pattern, sizeof pattern, &last_end);
+                }
+            };
             const int reps = calibrate(nonzero);
-            std::vector<double> byte_ratio, line_ratio, byte_gbps, quoted_ratio, masked_ratio;
-            for (int r = 0; r < rounds; r++) {
-                const double before = seconds_for(nonzero, reps);
-                const double b = seconds_for(byte, reps);
-                const double l = seconds_for(ends, reps);
-                const double q = seconds_for(records, reps);
-                const double m = seconds_for(fields, reps);
-                const double after = seconds_for(nonzero, reps);
-                quoted_ratio.push_back((before + after) / 2 / q);
-                masked_ratio.push_back((before + after) / 2 / m);
-                byte_ratio.push_back((before + after) / 2 / b);
-                byte_gbps.push_back(n / b / 1e9);
-                line_ratio.push_back((before + after) / 2 / l);
+            for (int job = 0; job < JOBS; job++) {
+                std::vector<double> ratio, gbps;
+                auto count = [&] { return jobs(job); };
+                const int job_reps = std::max(1, reps / (job == 4 ? 16 : 1));
+                for (int r = 0; r < rounds; r++) {
+                    const double before = seconds_for(nonzero, reps);
+                    const double t = seconds_for(count, job_reps);
+                    const double after = seconds_for(nonzero, reps);
+                    ratio.push_back((before + after) / 2 / t);
+                    gbps.push_back(n / t / 1e9);
+                }
+                ratios[job].push_back(summarise(ratio));
+                speeds[job].push_back(summarise(gbps));
             }
-            const summary s = summarise(byte_ratio);
-            std::printf("   %5.2f [%4.2f-%4.2f] %5.1f", s.median, s.low, s.high, summarise(byte_gbps).median);
-            lines.push_back(summarise(line_ratio));
-            quoted.push_back(summarise(quoted_ratio));
-            masked.push_back(summarise(masked_ratio));
         }
-        const struct {
-            const char *name;
-            const std::vector<summary> &ratios;
-        } rows[] = {{"count_line_ends", lines}, {"count_quoted", quoted}, {"... with masks", masked}};
-        for (const auto &row : rows) {
-            std::printf("\n%-8s %-16s", "", row.name);
-            for (const summary &s : row.ratios)
-                std::printf("   %5.2f [%4.2f-%4.2f]      ", s.median, s.low, s.high);
+        for (int job = 0; job < JOBS; job++) {
+            std::printf("%-8s %-16s", job == 0 ? entry.name : "", names[job]);
+            for (size_t i = 0; i < ratios[job].size(); i++)
+                std::printf("   %5.2f [%4.2f-%4.2f] %5.1f", ratios[job][i].median, ratios[job][i].low,
+                            ratios[job][i].high, speeds[job][i].median);
+            std::printf("\n");
         }
-        std::printf("\n");
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // Differential fuzzing: every kernel of every backend that this processor
 // runs must agree with a plain byte loop on a buffer, length and start offset
 // drawn from the input, with the buffer ending flush against a PROT_NONE page;
-// the typed kernels read its last whole int32 and double values, and the
-// delimited-text job must give the loop's counts and masks.
+// the typed kernels read its last whole int32 and double values, the
+// delimited-text job must give the loop's counts and masks, and the
+// fixed-string count looks for a piece of the buffer itself.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,29 @@ void reference_quoted_text(const uint8_t *data, size_t n, uint8_t quote, uint8_t
         out->words[i / 64].inside |= inside ? bit : 0;
     }
     out->counts.open_at_end = inside;
+}
+
+// The histogram and the fixed-string count, by the plainest loops.
+void reference_histogram(const uint8_t *data, size_t n, uint64_t *counts)
+{
+    for (size_t i = 0; i < n; i++)
+        counts[data[i]]++;
+}
+
+size_t reference_matches(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, size_t *last_end)
+{
+    size_t count = 0;
+    *last_end = 0;
+    for (size_t i = 0; i + m <= n;) {
+        if (std::memcmp(data + i, pattern, m) == 0) {
+            count++;
+            i += m;
+            *last_end = i;
+        } else {
+            i++;
+        }
+    }
+    return count;
 }
 
 // Of a buffer read as values: those neither zero nor NA, and the NAs.
@@ -151,11 +175,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     const uint8_t quote = n > 0 ? data[n / 4] : '"', sep = n > 0 ? data[3 * n / 4] : ',';
     static reference_quoted quoted;
     reference_quoted_text(data, n, quote, sep, &quoted);
+    uint64_t expected_histogram[256] = {};
+    reference_histogram(data, n, expected_histogram);
+    // A pattern of 2 to 8 bytes cut from the buffer, so that it occurs.
+    const size_t m = 2 + input[0] % 7;
+    const uint8_t *pattern = n >= m ? data + (n - m) / 3 : nullptr;
+    size_t expected_end = 0;
+    const size_t expected_matches = pattern != nullptr ? reference_matches(data, n, pattern, m, &expected_end) : 0;
     for (int i = 0; i < runnable.count; i++) {
         const backend_entry &entry = *runnable.entries[i];
         check("count_nonzero", entry.name, entry.kernels->count_nonzero(data, n), expected.nonzero, n, offset);
         check("count_byte", entry.name, entry.kernels->count_byte(data, n, byte), expected.byte, n, offset);
         check("count_line_ends", entry.name, entry.kernels->count_line_ends(data, n), expected.line_ends, n, offset);
+        uint64_t histogram[256] = {};
+        entry.kernels->count_bytes(data, n, histogram);
+        for (size_t value = 0; value < 256; value++)
+            check("count_bytes", entry.name, histogram[value], expected_histogram[value], n, offset);
+        if (pattern != nullptr) {
+            size_t end = 0;
+            check("count_matches", entry.name, entry.kernels->count_matches(data, n, pattern, m, &end),
+                  expected_matches, n, offset);
+            check("count_matches' last end", entry.name, end, expected_end, n, offset);
+        }
         check_typed("count_nonzero_int32", entry, entry.kernels->count_nonzero_int32, buf.end, n);
         check_typed("count_nonzero_double", entry, entry.kernels->count_nonzero_double, buf.end, n);
         check_quoted(entry, data, n, quote, sep, quoted, offset);

@@ -15,12 +15,15 @@ threads for large inputs, without copying what it counts.
 \item{In memory}{\code{\link[=count_nonzero]{count_nonzero()}} and \code{\link[=count_nonzero_blocks]{count_nonzero_blocks()}} for raw,
 logical, integer and double vectors, \code{\link[=count_nonzero_rows]{count_nonzero_rows()}} and
 \code{\link[=count_nonzero_cols]{count_nonzero_cols()}} for matrices, \code{\link[=count_byte]{count_byte()}} and
-\code{\link[=count_byte_blocks]{count_byte_blocks()}} for one byte value, \code{\link[=count_lines]{count_lines()}} for text.}
+\code{\link[=count_byte_blocks]{count_byte_blocks()}} for one byte value, \code{\link[=count_bytes]{count_bytes()}} for every
+byte value, \code{\link[=count_matches]{count_matches()}} for a fixed string, \code{\link[=count_lines]{count_lines()}} for
+text.}
 \item{In files}{\code{\link[=count_nonzero_file]{count_nonzero_file()}}, \code{\link[=count_nonzero_file_blocks]{count_nonzero_file_blocks()}},
-\code{\link[=count_byte_file]{count_byte_file()}}, \code{\link[=count_byte_file_blocks]{count_byte_file_blocks()}} and
-\code{\link[=count_lines_file]{count_lines_file()}}, read in chunks without holding the file in
-memory; the holes of sparse files are skipped, and
-\code{\link[=count_lines_file]{count_lines_file()}} reads gzip text too.}
+\code{\link[=count_byte_file]{count_byte_file()}}, \code{\link[=count_byte_file_blocks]{count_byte_file_blocks()}}, \code{\link[=count_bytes_file]{count_bytes_file()}},
+\code{\link[=count_matches_file]{count_matches_file()}} and \code{\link[=count_lines_file]{count_lines_file()}}, read in chunks
+without holding the file in memory; the holes of sparse files are
+skipped, and \code{\link[=count_lines_file]{count_lines_file()}}, \code{\link[=count_matches_file]{count_matches_file()}} and
+\code{\link[=count_bytes_file]{count_bytes_file()}} (with \code{decompress = TRUE}) read gzip text too.}
 \item{Threads}{\code{\link[=simd_threads]{simd_threads()}} and \code{\link[=simd_set_threads]{simd_set_threads()}}.}
 }
 }

@@ -82,6 +82,10 @@ returns the lines of the text in \code{data} as \code{\link[=count_lines]{count_
 on the calling thread: a line ends at LF, at CRLF (one end) or at a CR
 that no LF follows, a last line without an end counts too, and \code{n = 0}
 has 0 lines.
+\item Counting every byte value: \verb{void vtl_count_bytes(const uint8_t *data, size_t n, uint64_t *counts)}
+fills \code{counts[v]}, for each of the 256 byte values \code{v}, with how many
+bytes of the buffer are \code{v}, on the calling thread, as \code{\link[=count_bytes]{count_bytes()}}
+counts them.
 \item Dispatch: \code{vtl_set_backend(name)} forces a backend or returns to
 \code{"auto"}; \code{vtl_init_dispatch()} runs the automatic choice if none was
 made; \code{vtl_requested_backend()}, \code{vtl_selected_backend()} and

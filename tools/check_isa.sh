@@ -92,6 +92,28 @@ for isa in avx2 avx512; do
   expect count_quoted_$isa "POPCNT" ' popcnt '
   expect count_quoted_$isa "PCLMULQDQ" ' v?pclmul'
 done
+# The fixed-string job compares each block with the pattern's first and last
+# bytes; the histogram is the same table loop everywhere, but each backend's
+# copy is its own.
+expect count_matches_sse2 "PCMPEQB" ' pcmpeqb '
+expect count_matches_sse2 "PMOVMSKB" ' pmovmskb '
+expect count_matches_sse41 "PCMPEQB" ' pcmpeqb '
+expect count_matches_avx2 "256-bit VPCMPEQB" ' vpcmpeqb .*%ymm'
+expect count_matches_avx2 "VPMOVMSKB" ' vpmovmskb '
+expect count_matches_avx512 "VPCMPEQB into an opmask register" ' vpcmpeqb .*,%k[0-7]$'
+for isa in scalar sse2 sse41 avx2 avx512; do
+  [ -n "$(in_function count_bytes_$isa)" ] || fail "no count_bytes_$isa in $lib"
+done
+# GCC writes __builtin_ctzll as REP BSF, which objdump shows as TZCNT: a
+# processor without BMI1 runs it as BSF, the same for the non-zero masks
+# the fixed-string job gives it.
+rep_bsf='^count_matches_sse2(\.[a-z0-9.]+)? tzcnt '
+for isa in scalar sse2; do
+  if in_function count_matches_$isa | grep -Ev "$rep_bsf" | grep -Eq "$beyond"; then
+    fail "count_matches_$isa uses instructions beyond SSE2"
+  fi
+  refuse count_bytes_$isa "instructions beyond SSE2" "$beyond"
+done
 
 # The typed jobs compare lanes of 4 bytes (int32) and 8 (double) instead.
 for job in nonzero_int32 nonzero_double; do
@@ -131,8 +153,8 @@ fi
 
 # XGETBV is allowed in the probe that runs it only after seeing OSXSAVE.
 outside=$(judged <"$listing" | grep -E "$beyond" |
-  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|line_ends|quoted)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
-  grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' || true)
+  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|bytes|matches|line_ends|quoted)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
+  grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' | grep -Ev "$rep_bsf" || true)
 if [ -n "$outside" ]; then
   fail "instructions beyond baseline x86-64 outside the SSE4.1, AVX2 and AVX-512 kernels:"
   echo "$outside" | head -20

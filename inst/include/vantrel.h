@@ -10,7 +10,7 @@
  *
  * Threads. Counting (vtl_count_nonzero, vtl_count_nonzero_threads,
  * vtl_count_nonzero_blocks and their vtl_count_byte twins, vtl_count_nonzero_int32,
- * vtl_count_nonzero_double and vtl_count_lines), the catalogue and probe queries and
+ * vtl_count_nonzero_double, vtl_count_lines and vtl_count_bytes), the catalogue and probe queries and
  * vtl_init_dispatch are safe from any thread: a count reads the installed
  * kernel with one atomic load and takes no lock, and sees either the kernel
  * before a concurrent vtl_set_backend or the one after. vtl_set_backend
@@ -78,12 +78,16 @@
         return vtl_target_##name args;                                        \
     }
 #  define VTL_VOID_FUNCTION(name, params, args)                               \
+    static void (*vtl_target_##name) params = NULL;                            \
+    static inline void vtl_resolve_##name(void)                               \
+    {                                                                         \
+        if (vtl_target_##name == NULL)                                        \
+            vtl_target_##name = VTL_LOOKUP(name, void, params);               \
+    }                                                                         \
     static inline void name params                                            \
     {                                                                         \
-        static void (*target) params = NULL;                                  \
-        if (target == NULL)                                                   \
-            target = VTL_LOOKUP(name, void, params);                          \
-        target args;                                                          \
+        vtl_resolve_##name();                                                 \
+        vtl_target_##name args;                                               \
     }
 
 #endif
@@ -148,6 +152,10 @@ VTL_FUNCTION(size_t, vtl_count_byte_blocks,
  * calling thread: a line ends at LF, at CRLF (one end) or at a CR that no LF
  * follows; a last line without an end counts too; 0 when n is 0. */
 VTL_FUNCTION(size_t, vtl_count_lines, (const uint8_t *data, size_t n), (data, n))
+
+/* The byte histogram of [data, data+n): counts[v], for each of the 256 byte
+ * values v, receives how many bytes are v, on the calling thread. */
+VTL_VOID_FUNCTION(vtl_count_bytes, (const uint8_t *data, size_t n, uint64_t *counts), (data, n, counts))
 VTL_VOID_FUNCTION(vtl_set_backend, (const char *name), (name))
 #if defined(VTL_BUILDING)
 VTL_VOID_FUNCTION(vtl_init_dispatch, (void), ())
@@ -177,6 +185,7 @@ static inline void vtl_init_dispatch(void)
     vtl_resolve_vtl_count_byte_threads();
     vtl_resolve_vtl_count_byte_blocks();
     vtl_resolve_vtl_count_lines();
+    vtl_resolve_vtl_count_bytes();
     if (target == NULL)
         target = VTL_LOOKUP(vtl_init_dispatch, void, (void));
     target();

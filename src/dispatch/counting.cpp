@@ -65,4 +65,11 @@ size_t vtl_count_lines(const uint8_t *data, size_t n)
     return static_cast<size_t>(line_tally_lines(tally));
 }
 
+void vtl_count_bytes(const uint8_t *data, size_t n, uint64_t *counts)
+{
+    for (size_t value = 0; value < 256; value++)
+        counts[value] = 0;
+    installed_kernels().count_bytes(data, n, counts);
+}
+
 } // extern "C"

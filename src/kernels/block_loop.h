@@ -1,5 +1,9 @@
 // The loop every vector kernel runs, written once for every job: UNROLL
 // blocks per step, then the whole blocks left, then the tail byte by byte.
+// The fixed-string job (count_pattern, below) walks the same blocks one at
+// a time, since each candidate it finds is verified in order; the byte
+// histogram (byte_histogram.h) is a table loop that every backend compiles
+// for its own target.
 //
 // A kernel includes this inside its own target region, after SIMDe, and
 // describes its blocks by a type K:
@@ -49,6 +53,7 @@
 #ifndef VANTREL_BLOCK_LOOP_H
 #define VANTREL_BLOCK_LOOP_H
 
+#include "kernels/byte_histogram.h"
 #include "kernels/kernel_target.h"
 
 namespace {
@@ -323,6 +328,66 @@ VTL_ALWAYS_INLINE inline size_t count_nonzero_lanes(const Lanes &lanes, const ty
     return blocks - bits.left_out / Lanes::MASK_BITS + tail;
 }
 
+// The occurrences of a fixed string (m >= 2 bytes): the candidates of a
+// block are the positions whose byte equals the pattern's first and whose
+// byte m - 1 further on equals its last, two compares for the whole block;
+// each candidate is verified in order, and one counted moves the search
+// past its end. Four blocks without a candidate, the usual case, cost one
+// test; blocks go as long as both loads stay in the buffer, then the tail
+// byte by byte.
+template <typename K>
+struct pattern_search {
+    const uint8_t *data, *pattern;
+    size_t m;
+    typename K::vector first, last;
+    size_t count, next; // matches so far; where the next may start
+
+    VTL_ALWAYS_INLINE uint64_t candidates(size_t offset) const
+    {
+        return K::equal_mask(K::load(data + offset), first) & K::equal_mask(K::load(data + offset + m - 1), last);
+    }
+
+    VTL_ALWAYS_INLINE void verify(size_t offset, uint64_t found)
+    {
+        constexpr uint64_t LANE = (uint64_t{1} << K::MASK_BITS) - 1;
+        while (found != 0) {
+            const size_t lane = static_cast<size_t>(__builtin_ctzll(found)) / K::MASK_BITS;
+            found &= ~(LANE << (lane * K::MASK_BITS));
+            const size_t at = offset + lane;
+            if (at >= next && (m == 2 || __builtin_memcmp(data + at + 1, pattern + 1, m - 2) == 0)) {
+                count++;
+                next = at + m;
+            }
+        }
+    }
+};
+
+template <typename K>
+VTL_ALWAYS_INLINE inline size_t count_pattern(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m,
+                                              size_t *last_end)
+{
+    enum : size_t { BLOCKS = 4, STEP = BLOCKS * K::BLOCK };
+    pattern_search<K> search = {data, pattern, m, K::broadcast(pattern[0]), K::broadcast(pattern[m - 1]), 0, 0};
+    size_t offset = 0;
+    for (; offset + m - 1 + STEP <= n; offset += STEP) {
+        uint64_t found[BLOCKS], any = 0;
+        VTL_UNROLLED
+        for (size_t i = 0; i < BLOCKS; i++) {
+            found[i] = search.candidates(offset + i * K::BLOCK);
+            any |= found[i];
+        }
+        if (any == 0)
+            continue;
+        for (size_t i = 0; i < BLOCKS; i++)
+            search.verify(offset + i * K::BLOCK, found[i]);
+    }
+    for (; offset + m - 1 + K::BLOCK <= n; offset += K::BLOCK)
+        search.verify(offset, search.candidates(offset));
+    *last_end = search.next;
+    const size_t from = search.next > offset ? search.next : offset;
+    return search.count + count_pattern_bytes(data, n, pattern, m, from, last_end);
+}
+
 } // namespace
 
 // The bytes a pass over delimited text compares with.
@@ -421,6 +486,15 @@ VTL_ALWAYS_INLINE inline quoted_counts count_quoted(const uint8_t *data, size_t 
                                      quoted_word *words)             \
     {                                                                \
         return count_quoted<K>(data, n, quote, sep, words);          \
+    }                                                                \
+    void count_bytes_##isa(const uint8_t *data, size_t n, uint64_t *counts) \
+    {                                                                \
+        add_byte_histogram(data, n, counts);                         \
+    }                                                                \
+    size_t count_matches_##isa(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, \
+                               size_t *last_end)                     \
+    {                                                                \
+        return count_pattern<K>(data, n, pattern, m, last_end);      \
     }                                                                \
     VTL_DEFINE_KERNEL_SET(isa)
 

@@ -9,7 +9,9 @@
 // kernels first take what is left of a step by pairs of mask words), then
 // the tail byte by byte. block_loop.h writes that loop once for every job.
 // The typed kernels read the same blocks as lanes of 4 or 8 bytes: R's
-// integers and logicals, and its doubles.
+// integers and logicals, and its doubles. The fixed-string kernels take the
+// match masks of a pattern's first and last bytes; the histogram is the
+// same table loop in every set.
 #ifndef VANTREL_KERNELS_H
 #define VANTREL_KERNELS_H
 
@@ -33,6 +35,15 @@ typedef size_t (*line_end_kernel)(const uint8_t *data, size_t n);
 // -0 is zero.
 typedef size_t (*int32_kernel)(const int32_t *data, size_t n, size_t *na);
 typedef size_t (*double_kernel)(const double *data, size_t n, size_t *na);
+// Adds to counts[v], for each of the 256 byte values v, how many bytes of
+// [data, data+n) are v.
+typedef void (*histogram_kernel)(const uint8_t *data, size_t n, uint64_t *counts);
+// The occurrences of pattern[0, m), m >= 2, that lie in [data, data+n),
+// counted left to right without overlap: one counted, the search goes on
+// past its end, so "aa" occurs twice in "aaaaa". *last_end receives the
+// offset just past the last one counted, 0 when none was. A one-byte
+// pattern is count_byte's job.
+typedef size_t (*match_kernel)(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, size_t *last_end);
 
 // Delimited text, read in words of 64 bytes (the last one possibly short) as
 // text that starts outside quotes: every `quote` byte goes in or out of
@@ -67,6 +78,8 @@ struct kernel_set {
     int32_kernel count_nonzero_int32;
     double_kernel count_nonzero_double;
     quoted_kernel count_quoted;
+    histogram_kernel count_bytes;
+    match_kernel count_matches;
 };
 
 #define VTL_DECLARE_KERNELS(isa)                                                                                     \
@@ -76,6 +89,8 @@ struct kernel_set {
     size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na);                                     \
     size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na);                                     \
     quoted_counts count_quoted_##isa(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, quoted_word *words); \
+    void count_bytes_##isa(const uint8_t *data, size_t n, uint64_t *counts);                                         \
+    size_t count_matches_##isa(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, size_t *last_end);   \
     extern const kernel_set kernels_##isa
 
 extern "C" {
@@ -102,7 +117,8 @@ extern const int simde_native_neon;
 #define VTL_DEFINE_KERNEL_SET(isa)                                                                 \
     extern "C" const kernel_set kernels_##isa = {count_nonzero_##isa, count_byte_##isa,            \
                                                  count_line_ends_##isa, count_nonzero_int32_##isa, \
-                                                 count_nonzero_double_##isa, count_quoted_##isa}
+                                                 count_nonzero_double_##isa, count_quoted_##isa,   \
+                                                 count_bytes_##isa, count_matches_##isa}
 
 // The tails every kernel shares: the bytes past its last whole block. They
 // are shorter than a block, so they are kept scalar; clang 14 also crashes
@@ -134,6 +150,27 @@ static inline size_t count_line_end_bytes(const uint8_t *data, size_t n)
     VTL_SCALAR_LOOP
     for (size_t i = 0; i < n; i++)
         count += data[i] == '\n' || (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n'));
+    return count;
+}
+
+// The occurrences of pattern[0, m), m >= 2, in [data, data+n) that start
+// at `from` or later, left to right as match_kernel counts them; *last_end
+// receives the end of the last one counted and is left alone when none is.
+static inline size_t count_pattern_bytes(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m,
+                                         size_t from, size_t *last_end)
+{
+    size_t count = 0;
+    VTL_SCALAR_LOOP
+    for (size_t i = from; i + m <= n;) {
+        if (data[i] == pattern[0] && data[i + m - 1] == pattern[m - 1] &&
+            __builtin_memcmp(data + i + 1, pattern + 1, m - 2) == 0) {
+            count++;
+            i += m;
+            *last_end = i;
+        } else {
+            i++;
+        }
+    }
     return count;
 }
 

@@ -1,5 +1,6 @@
 // Plain loops: the reference every vector kernel must agree with, and
 // the only kernels on builds without a vector backend.
+#include "kernels/byte_histogram.h"
 #include "kernels/kernels.h"
 
 extern "C" {
@@ -60,6 +61,17 @@ quoted_counts count_quoted_scalar(const uint8_t *data, size_t n, uint8_t quote, 
     }
     counts.open_at_end = inside;
     return counts;
+}
+
+void count_bytes_scalar(const uint8_t *data, size_t n, uint64_t *counts)
+{
+    add_byte_histogram(data, n, counts);
+}
+
+size_t count_matches_scalar(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, size_t *last_end)
+{
+    *last_end = 0;
+    return count_pattern_bytes(data, n, pattern, m, 0, last_end);
 }
 
 } // extern "C"

@@ -18,8 +18,9 @@
 
 struct field_tally;
 
-// Room for any measure's state, such as a histogram of 256 64-bit bins, or
-// the two tables of fields per record of a delimited-text count.
+// Room for any measure's state, such as a histogram of 256 64-bit bins, the
+// two tables of fields per record of a delimited-text count, or the walks of
+// a fixed-string count from each start offset.
 constexpr size_t MEASURE_STATE_BYTES = 8192;
 
 struct measure_state {
@@ -52,6 +53,9 @@ struct measure_setup {
     uint8_t quote, sep;
     bool quoted;
     field_tally *fields;
+    uint64_t *bins; // where a histogram's result leaves its 256 counts, else null
+    const uint8_t *pattern; // the fixed string counted, 1 to 255 bytes, else null
+    size_t pattern_length;
 };
 
 // The slice of a block map's counts that one part writes, from its first

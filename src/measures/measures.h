@@ -20,4 +20,10 @@ extern const measure_kind record_measure;
 // leaves the whole count's tally in *setup.fields.
 extern const measure_kind field_measure;
 
+// Every byte value's count; its result is the bytes counted, and leaves the
+// 256 counts in setup.bins.
+extern const measure_kind histogram_measure;
+// The occurrences of setup.pattern, left to right without overlap.
+extern const measure_kind match_measure;
+
 #endif

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dispatch/match_count.h"
+
 namespace {
 
 // "a" or "an", by the first letter of the word that follows.
@@ -207,6 +209,20 @@ uint8_t single_byte(SEXP value, const char *name)
 
 } // namespace
 
+bool checked_flag(SEXP value, const char *name)
+{
+    if (TYPEOF(value) == LGLSXP && XLENGTH(value) == 1 && LOGICAL(value)[0] != NA_LOGICAL)
+        return LOGICAL(value)[0] != 0;
+    if (TYPEOF(value) == LGLSXP && XLENGTH(value) == 1)
+        Rf_error("%s must be TRUE or FALSE, not NA", name);
+    if (TYPEOF(value) == LGLSXP)
+        Rf_error("%s must be TRUE or FALSE, not a logical vector of length %.0f", name,
+                 static_cast<double>(XLENGTH(value)));
+    char given[96];
+    describe_kind(value, given, sizeof given);
+    Rf_error("%s must be TRUE or FALSE, not %s", name, given);
+}
+
 uint8_t checked_byte(SEXP byte)
 {
     switch (TYPEOF(byte)) {
@@ -280,6 +296,34 @@ void check_different_bytes(uint8_t sep, uint8_t quote)
     char given[24];
     describe_byte(sep, given, sizeof given);
     Rf_error("sep and quote must be two different bytes, not both %s", given);
+}
+
+pattern_bytes checked_pattern(SEXP pattern)
+{
+    if (TYPEOF(pattern) == RAWSXP && !Rf_isObject(pattern)) {
+        const double length = static_cast<double>(XLENGTH(pattern));
+        if (length == 0)
+            Rf_error("pattern must be a non-empty raw vector, not an empty raw vector");
+        if (length > MAX_PATTERN)
+            Rf_error("pattern must be at most %d bytes, not a raw vector of length %.0f", int{MAX_PATTERN}, length);
+        return {RAW(pattern), static_cast<size_t>(length)};
+    }
+    if (TYPEOF(pattern) == STRSXP && !Rf_isObject(pattern) && XLENGTH(pattern) == 1) {
+        const SEXP text = STRING_ELT(pattern, 0);
+        if (text == R_NaString)
+            Rf_error("pattern must be a non-empty string, not NA");
+        if (LENGTH(text) == 0)
+            Rf_error("pattern must be a non-empty string, not \"\"");
+        if (static_cast<size_t>(LENGTH(text)) > MAX_PATTERN)
+            Rf_error("pattern must be at most %d bytes, not a string of %d bytes", int{MAX_PATTERN}, LENGTH(text));
+        return {reinterpret_cast<const uint8_t *>(R_CHAR(text)), static_cast<size_t>(LENGTH(text))};
+    }
+    if (TYPEOF(pattern) == STRSXP && !Rf_isObject(pattern) && XLENGTH(pattern) != 1)
+        Rf_error("pattern must be a single string, not a character vector of length %.0f",
+                 static_cast<double>(XLENGTH(pattern)));
+    char given[96];
+    describe_kind(pattern, given, sizeof given);
+    Rf_error("pattern must be a string or a raw vector, not %s", given);
 }
 
 byte_range checked_range(SEXP from, SEXP to, double length)

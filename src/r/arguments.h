@@ -26,6 +26,9 @@ void describe_kind(SEXP value, char *text, size_t size);
 // a character rather than inside one.
 int shown_length(const char *text, size_t most);
 
+// TRUE or FALSE, else an R error naming the argument.
+bool checked_flag(SEXP value, const char *name);
+
 // The byte a count looks for: a raw value, a whole number from 0 to 255 or
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);
@@ -42,6 +45,12 @@ uint8_t checked_text_byte(SEXP value, const char *name);
 
 // An R error unless the separator and the quote byte differ.
 void check_different_bytes(uint8_t sep, uint8_t quote);
+
+// The bytes of the fixed string a count looks for: a string's bytes, as
+// they are, or a raw vector's, 1 to 255 of them; else an R error naming
+// `pattern`. A string's bytes stay R's, so they live as long as it does.
+struct pattern_bytes;
+pattern_bytes checked_pattern(SEXP pattern);
 
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.

@@ -31,6 +31,10 @@ static const R_CallMethodDef call_methods[] = {
     {"RC_count_fields", reinterpret_cast<DL_FUNC>(RC_count_fields), 3},
     {"RC_count_records_file", reinterpret_cast<DL_FUNC>(RC_count_records_file), 2},
     {"RC_count_fields_file", reinterpret_cast<DL_FUNC>(RC_count_fields_file), 3},
+    {"RC_count_bytes", reinterpret_cast<DL_FUNC>(RC_count_bytes), 3},
+    {"RC_count_matches", reinterpret_cast<DL_FUNC>(RC_count_matches), 4},
+    {"RC_count_bytes_file", reinterpret_cast<DL_FUNC>(RC_count_bytes_file), 4},
+    {"RC_count_matches_file", reinterpret_cast<DL_FUNC>(RC_count_matches_file), 4},
     {nullptr, nullptr, 0},
 };
 
@@ -65,6 +69,7 @@ static const c_callable c_callables[] = {
     C_CALLABLE(vtl_count_byte_threads),
     C_CALLABLE(vtl_count_byte_blocks),
     C_CALLABLE(vtl_count_lines),
+    C_CALLABLE(vtl_count_bytes),
     C_CALLABLE(vtl_set_backend),
     C_CALLABLE(vtl_init_dispatch),
     C_CALLABLE(vtl_requested_backend),

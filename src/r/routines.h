@@ -29,6 +29,13 @@ SEXP RC_count_records(SEXP x, SEXP quote, SEXP from, SEXP to);
 SEXP RC_count_fields(SEXP x, SEXP sep, SEXP quote);
 SEXP RC_count_records_file(SEXP path, SEXP quote);
 SEXP RC_count_fields_file(SEXP path, SEXP sep, SEXP quote);
+SEXP RC_count_bytes(SEXP x, SEXP from, SEXP to);
+SEXP RC_count_matches(SEXP x, SEXP pattern, SEXP from, SEXP to);
+SEXP RC_count_bytes_file(SEXP path, SEXP from, SEXP to, SEXP decompress);
+SEXP RC_count_matches_file(SEXP path, SEXP pattern, SEXP from, SEXP to);
 }
+
+// The names "00" to "ff" of a byte histogram's 256 counts, unprotected.
+SEXP byte_value_names(void);
 
 #endif

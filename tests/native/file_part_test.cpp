@@ -15,7 +15,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
+
+#include "dispatch/match_count.h"
 
 #include "dispatch/counting.h"
 #include "dispatch/dispatch.h"
@@ -147,6 +151,18 @@ counted count_in_parts(const byte_file &file, const part_job &job, unsigned part
     return {job.measure->result(&joined), blocks};
 }
 
+// Fixed strings astride the 4 KiB edges the parts are cut on (CRLF), of
+// zeros (self-overlapping, and read as text in a hole), and absent.
+const uint8_t crlf[] = {'\r', '\n'}, zeros[] = {0, 0, 0}, absent[] = {'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'};
+
+measure_setup match_setup(const kernel_set &kernels, const uint8_t *pattern, size_t length)
+{
+    measure_setup setup = {&kernels, -1, 0};
+    setup.pattern = pattern;
+    setup.pattern_length = length;
+    return setup;
+}
+
 std::vector<part_job> jobs()
 {
     const kernel_set &kernels = installed_kernels();
@@ -161,6 +177,12 @@ std::vector<part_job> jobs()
         {&record_measure, {&kernels, -1, 0, 0, 0, true, nullptr}},
         {&field_measure, {&kernels, -1, 0, 'A', 200, true, nullptr}},
         {&field_measure, {&kernels, -1, 0, 'A', 0, true, nullptr}},
+        {&histogram_measure, {&kernels, -1, 0}},
+        {&match_measure, match_setup(kernels, crlf, 2)},
+        {&match_measure, match_setup(kernels, zeros, 2)},
+        {&match_measure, match_setup(kernels, zeros, 3)},
+        {&match_measure, match_setup(kernels, absent, 9)},
+        {&match_measure, match_setup(kernels, crlf + 1, 1)},
     };
 }
 
@@ -176,6 +198,38 @@ TEST_F(part_file, parts_on_threads_count_as_one_part)
                 << parts << " parts, " << job.measure->name << ", block " << job.setup.block;
             EXPECT_EQ(started, parts - 1);
         }
+    }
+}
+
+// Text of 'a' with a 'b' now and then, close to the 4 KiB edges the parts
+// are cut on: a match of "aa" runs into the next part there, and in the
+// periodic text that follows the part's own count is a byte off for the
+// whole part. The parts must still count as one pass does.
+TEST_F(part_file, matches_in_parts_count_as_one_pass)
+{
+    const size_t n = (3 << 20) + 4099;
+    std::vector<uint8_t> text(n, 'a');
+    for (size_t at : {size_t{4094}, size_t{(1 << 20) + 4096 * 3 - 2}, size_t{(2 << 20) + 1}, n - 5})
+        text[at] = 'b';
+    bytes = text;
+    char name[] = "/tmp/vantrel-part-XXXXXX";
+    const int descriptor = mkstemp(name);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::write(descriptor, bytes.data(), n), static_cast<ssize_t>(n));
+    close(descriptor);
+    path = name;
+    int error = 0;
+    ASSERT_EQ(open_byte_file(path.c_str(), &file, &error), open_outcome::opened);
+    const kernel_set &kernels = installed_kernels();
+    for (const char *pattern : {"aa", "aaa", "ab", "aaaaaaab"}) {
+        const size_t m = std::strlen(pattern);
+        const uint8_t *bytes_of = reinterpret_cast<const uint8_t *>(pattern);
+        const part_job job = {&match_measure, match_setup(kernels, bytes_of, m)};
+        const uint64_t expected = count_matches_threaded(kernels, text.data(), n, {bytes_of, m}, 1);
+        unsigned started = 0;
+        for (unsigned parts : {1u, 2u, 3u, 7u})
+            EXPECT_EQ(count_in_parts(file, job, parts, 4096, &started).result, expected)
+                << parts << " parts, pattern " << pattern;
     }
 }
 

@@ -140,6 +140,10 @@ test_that("several files show one bar of files and bytes, one file a bar of its 
   skip_if_not(exists("cli_with_ticks", envir = asNamespace("cli")), "this cli cannot make every update due")
   here <- environment()
   paths <- vapply(rep(3 * 2^20, 3), local_byte_file, "", env = here)
+  # On one thread the caller reads every file, and the bar moves at each of
+  # its reads; threads may count small files before any update is due.
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old))
   several <- lines_drawn(count_nonzero_file(paths))
   expect_gt(length(several), 1)
   expect_match(several, "[0-3] of 3 files \\| [0-9.]+ (B|KiB|MiB) read")

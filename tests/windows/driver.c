@@ -257,8 +257,11 @@ static void check_kernel(const char *name)
                 const size_t got = vtl_count_nonzero(buffer + offsets[o], lengths[l]);
                 /* The zeros, counted by the byte kernel of the same backend. */
                 const size_t zeros = vtl_count_byte(buffer + offsets[o], lengths[l], 0);
+                /* And by the same backend's histogram. */
+                uint64_t histogram[256];
+                vtl_count_bytes(buffer + offsets[o], lengths[l], histogram);
                 cases++;
-                if ((got != want || zeros != lengths[l] - want) && wrong++ < 5)
+                if ((got != want || zeros != lengths[l] - want || histogram[0] != zeros) && wrong++ < 5)
                     printf("  %s: length %zu, offset %zu, pattern %d: %zu and %zu zeros, not %zu\n", name,
                            lengths[l], offsets[o], p, got, zeros, want);
             }

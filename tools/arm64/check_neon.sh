@@ -28,6 +28,7 @@ check() { # kernel, description, instruction pattern
 check count_nonzero_neon "CMEQ against zero" 'cmeq[[:space:]]+v[0-9]+\.16b, v[0-9]+\.16b, #0'
 check count_byte_neon "CMEQ against a register" 'cmeq[[:space:]]+v[0-9]+\.16b, v[0-9]+\.16b, v[0-9]+\.16b'
 check count_line_ends_neon "CMEQ against a register" 'cmeq[[:space:]]+v[0-9]+\.16b, v[0-9]+\.16b, v[0-9]+\.16b'
+check count_matches_neon "CMEQ against a register" 'cmeq[[:space:]]+v[0-9]+\.16b, v[0-9]+\.16b, v[0-9]+\.16b'
 check count_nonzero_int32_neon "CMEQ on int32 lanes" 'cmeq[[:space:]]+v[0-9]+\.4s'
 check count_nonzero_double_neon "FCMEQ on double lanes" 'fcmeq[[:space:]]+v[0-9]+\.2d'
 [ "$failures" -eq 0 ]

@@ -31,6 +31,9 @@ count_lines_c <- function(x) .Call(vd_count_lines_c, x)
 # the NAs, as c(nonzero, na), from C.
 count_values_c <- function(x) .Call(vd_count_values_c, x)
 
+# The byte histogram of a raw vector, as 256 doubles, from C.
+count_bytes_c <- function(x) .Call(vd_count_bytes_c, x)
+
 # vtl_set_backend() given the library's own "selected" or "requested" text.
 set_backend_to_own_name <- function(which) .Call(vd_set_backend_to_own_name, which)
 

@@ -84,6 +84,20 @@ static SEXP vd_count_values_c(SEXP x)
     return result;
 }
 
+/* The byte histogram of a raw vector, as 256 doubles. */
+static SEXP vd_count_bytes_c(SEXP x)
+{
+    if (TYPEOF(x) != RAWSXP)
+        Rf_error("x must be a raw vector");
+    uint64_t counts[256];
+    vtl_count_bytes(RAW(x), (size_t) XLENGTH(x), counts);
+    SEXP result = Rf_protect(Rf_allocVector(REALSXP, 256));
+    for (int i = 0; i < 256; i++)
+        REAL(result)[i] = (double) counts[i];
+    Rf_unprotect(1);
+    return result;
+}
+
 /* Hands the library its own name buffers back: "selected" or "requested". */
 static SEXP vd_set_backend_to_own_name(SEXP which)
 {
@@ -100,6 +114,7 @@ static const R_CallMethodDef call_methods[] = {
     {"vd_count_c", (DL_FUNC) (void (*)(void)) vd_count_c, 1},
     {"vd_count_lines_c", (DL_FUNC) (void (*)(void)) vd_count_lines_c, 1},
     {"vd_count_values_c", (DL_FUNC) (void (*)(void)) vd_count_values_c, 1},
+    {"vd_count_bytes_c", (DL_FUNC) (void (*)(void)) vd_count_bytes_c, 1},
     {"vd_set_backend_c", (DL_FUNC) (void (*)(void)) vd_set_backend_c, 1},
     {"vd_count_cpp", (DL_FUNC) (void (*)(void)) vd_count_cpp, 1},
     {"vd_set_backend_cpp", (DL_FUNC) (void (*)(void)) vd_set_backend_cpp, 1},

@@ -17,9 +17,10 @@ namespace {
 
 // The catalogue's four answers for each name come first, then these.
 enum { PROBES = 5 };
-// Each worker's counts: six ways to the non-zero count of x, then the
-// typed counts of a fixed sample and the lines of x.
-enum { COUNTS = 8 };
+// Each worker's counts: six ways to the non-zero count of x, the typed
+// counts of a fixed sample, the lines of x, and the non-zero count from
+// the histogram.
+enum { COUNTS = 9 };
 
 // What every worker is given.
 struct worker_task {
@@ -57,6 +58,9 @@ void look_around(const worker_task &task, double *counts, int *flags, const char
     const size_t typed = vtl_count_nonzero_int32(integers, 3, &integer_na) + vtl_count_nonzero_double(doubles, 4, &double_na);
     counts[6] = static_cast<double>(typed + integer_na + double_na);
     counts[7] = static_cast<double>(vtl_count_lines(task.data, n));
+    uint64_t histogram[256];
+    vtl_count_bytes(task.data, n, histogram);
+    counts[8] = static_cast<double>(n - histogram[0]);
     for (int i = 0; i < task.n_names; i++) {
         *flags++ = vtl_backend_known(task.names[i]);
         *flags++ = vtl_backend_compiled(task.names[i]);

@@ -119,6 +119,16 @@ test_that("block maps and threaded counts from C equal Vantrel's R functions", {
   expect_identical(count_blocks_c(raw(0), 10), double(0))
 })
 
+test_that("the byte histogram from C equals count_bytes() under every backend", {
+  local_auto_backend()
+  x <- withr::with_seed(5, as.raw(sample(0:255, 100003, replace = TRUE)))
+  for (backend in Vantrel::simd_info()$available_backends) {
+    Vantrel::simd_set_backend(backend)
+    expect_identical(count_bytes_c(x), unname(Vantrel::count_bytes(x)), label = backend)
+    expect_identical(count_bytes_c(x[0]), double(256), label = backend)
+  }
+})
+
 test_that("the library's own name buffers can be handed back to it", {
   local_auto_backend()
   for (backend in Vantrel::simd_info()$available_backends) {
@@ -137,7 +147,8 @@ test_that("worker threads of another package call the C interface with nothing t
   x <- withr::with_seed(4, as.raw(sample(c(0, 0, 5), 17 * 2^20 + 3, replace = TRUE)))
   names <- c(catalogue, "bogus")
   seen <- call_in_workers(x, names, 4)
-  expect_identical(seen$counts, matrix(c(rep(Vantrel::count_nonzero(x), 6), 4, Vantrel::count_lines(x)), 8, 4))
+  expect_identical(seen$counts, matrix(c(rep(Vantrel::count_nonzero(x), 6), 4, Vantrel::count_lines(x),
+                                         Vantrel::count_nonzero(x)), 9, 4))
   flags <- unname(c(unlist(lapply(names, backend_flags)), cpu_flags()))
   expect_identical(seen$flags, matrix(flags, length(flags), 4))
   info <- Vantrel::simd_info()
