@@ -22,6 +22,7 @@ CLANGXX ?= clang++
 
 # The library's object list, from the one place R's build reads it.
 include src/Makevars
+-include src/format_libs.mk
 LIB_OBJECTS  := $(addprefix src/,$(OBJECTS))
 KERNEL_SRCS  := $(wildcard src/kernels/*.cpp)
 LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
@@ -40,7 +41,7 @@ R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
 # cli's headers, which R CMD INSTALL adds for the package's LinkingTo.
 LINKING_TO   := $(shell $(R) --vanilla --no-echo -e 'cat(sprintf("-I%s", system.file("include", package = "cli")))')
-SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS) $(LINKING_TO)
+SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(FORMAT_CPPFLAGS) $(R_CPPFLAGS) $(LINKING_TO)
 TEST_SRCS    := tests/native/main.cpp \
                 $(filter-out tests/native/fresh_dispatch_test.cpp tests/native/unsupported_backend_test.cpp,\
                   $(wildcard tests/native/*_test.cpp))

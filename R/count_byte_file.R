@@ -23,8 +23,8 @@
 #' count_byte_file(path, ",", from = 7)
 #' count_byte_file_blocks(path, as.raw(0x2c), 6)
 #' unlink(path)
-count_byte_file <- function(path, byte, from = NULL, to = NULL) {
-  .Call(RC_count_byte_file, path, byte, from, to)
+count_byte_file <- function(path, byte, from = NULL, to = NULL, decompress = FALSE) {
+  .Call(RC_count_byte_file, path, byte, from, to, decompress)
 }
 
 #' @rdname count_byte_file
@@ -33,6 +33,6 @@ count_byte_file <- function(path, byte, from = NULL, to = NULL) {
 #'   each block of `size` bytes, in order. The last block may be shorter
 #'   than `size`; an empty file gives `integer(0)`.
 #' @export
-count_byte_file_blocks <- function(path, byte, size, from = NULL, to = NULL) {
-  .Call(RC_count_byte_file_blocks, path, byte, size, from, to)
+count_byte_file_blocks <- function(path, byte, size, from = NULL, to = NULL, decompress = FALSE) {
+  .Call(RC_count_byte_file_blocks, path, byte, size, from, to, decompress)
 }

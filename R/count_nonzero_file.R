@@ -88,8 +88,8 @@
 #' # The second page alone
 #' count_nonzero_file(path, from = 4097, to = 8192)
 #' unlink(path)
-count_nonzero_file <- function(path, from = NULL, to = NULL) {
-  .Call(RC_count_nonzero_file, path, from, to)
+count_nonzero_file <- function(path, from = NULL, to = NULL, decompress = FALSE) {
+  .Call(RC_count_nonzero_file, path, from, to, decompress)
 }
 
 #' @rdname count_nonzero_file
@@ -101,6 +101,6 @@ count_nonzero_file <- function(path, from = NULL, to = NULL) {
 #'   than `size`; its count is of the bytes it has. An empty file gives
 #'   `integer(0)`.
 #' @export
-count_nonzero_file_blocks <- function(path, size, from = NULL, to = NULL) {
-  .Call(RC_count_nonzero_file_blocks, path, size, from, to)
+count_nonzero_file_blocks <- function(path, size, from = NULL, to = NULL, decompress = FALSE) {
+  .Call(RC_count_nonzero_file_blocks, path, size, from, to, decompress)
 }

@@ -5,9 +5,16 @@
 \alias{count_byte_file_blocks}
 \title{Count the bytes of files equal to a given value}
 \usage{
-count_byte_file(path, byte, from = NULL, to = NULL)
+count_byte_file(path, byte, from = NULL, to = NULL, decompress = FALSE)
 
-count_byte_file_blocks(path, byte, size, from = NULL, to = NULL)
+count_byte_file_blocks(
+  path,
+  byte,
+  size,
+  from = NULL,
+  to = NULL,
+  decompress = FALSE
+)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for

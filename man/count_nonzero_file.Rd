@@ -5,9 +5,15 @@
 \alias{count_nonzero_file_blocks}
 \title{Count the non-zero bytes of files}
 \usage{
-count_nonzero_file(path, from = NULL, to = NULL)
+count_nonzero_file(path, from = NULL, to = NULL, decompress = FALSE)
 
-count_nonzero_file_blocks(path, size, from = NULL, to = NULL)
+count_nonzero_file_blocks(
+  path,
+  size,
+  from = NULL,
+  to = NULL,
+  decompress = FALSE
+)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for

@@ -48,7 +48,7 @@ ln -s "$simde_dir" "$work/with space/simde"
 package=$work/package
 mkdir -p "$package"
 (cd "$(dirname "$0")/.." && tar --exclude=./build --exclude='*.o' --exclude='*.so' \
-  --exclude=./src/env_cppflags.mk -cf - .) | (cd "$package" && tar -xf -)
+  --exclude=./src/env_cppflags.mk --exclude=./src/format_libs.mk -cf - .) | (cd "$package" && tar -xf -)
 
 failures=0
 fail() {

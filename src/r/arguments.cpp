@@ -229,3 +229,14 @@ byte_range checked_range_of(SEXP from, SEXP to, double length, const char *lengt
         Rf_error("from must be at most to + 1 = %.0f, not %.0f", last + 1, first);
     return {static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)};
 }
+
+bool checked_flag(SEXP value, const char *name)
+{
+    if (TYPEOF(value) == LGLSXP && XLENGTH(value) == 1 && LOGICAL(value)[0] != NA_LOGICAL)
+        return LOGICAL(value)[0] != 0;
+    char given[128];
+    describe_kind(value, given, sizeof given);
+    if (TYPEOF(value) == LGLSXP && XLENGTH(value) == 1)
+        Rf_error("%s must be TRUE or FALSE, not NA", name);
+    Rf_error("%s must be TRUE or FALSE, not %s", name, given);
+}

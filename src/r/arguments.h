@@ -26,6 +26,9 @@ void describe_kind(SEXP value, char *text, size_t size);
 // a string of exactly one byte ("\n"); else an R error naming `byte`.
 uint8_t checked_byte(SEXP byte);
 
+// TRUE or FALSE, else an R error naming the argument.
+bool checked_flag(SEXP value, const char *name);
+
 // A range of a vector of `length` bytes, 1-based and inclusive as
 // x[from:to], as an offset and a byte count.
 struct byte_range {
