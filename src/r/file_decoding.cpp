@@ -3,6 +3,7 @@
 // R's: the refusals, and the messages of a decoder's failure.
 #include <cstdio>
 
+#include "dispatch/thread_count.h"
 #include "formats/block_cuts.h"
 #include "r/file_state.h"
 
@@ -10,6 +11,9 @@ namespace {
 
 // Compressed bytes are read a piece of this size at a time.
 constexpr size_t INPUT_BYTES = size_t{1} << 20;
+// Decoding costs far more than reading: a part of a file of blocks is
+// worth a thread of its own from this many compressed bytes on.
+constexpr uint64_t DECODED_PART_BYTES = uint64_t{1} << 20;
 
 } // namespace
 
@@ -33,8 +37,11 @@ const file_format *text_format(file_count *count)
 
 // A block map of text is counted on one thread: where its parts' text
 // begins is not known before it is decoded.
-unsigned decoded_parts(file_count *count, unsigned most, uint64_t *edges)
+unsigned decoded_parts(file_count *count, uint64_t *edges)
 {
+    const uint64_t worth = count->length / DECODED_PART_BYTES;
+    const unsigned threads = configured_threads();
+    const unsigned most = worth == 0 ? 1 : worth < threads ? static_cast<unsigned>(worth) : threads;
     if (count->format->block_bytes == nullptr || count->order.setup.block > 0) {
         edges[0] = 0;
         edges[1] = UINT64_MAX;

@@ -109,7 +109,7 @@ void plan_parts(file_count *count)
     uint64_t edges[MAX_THREADS + 1];
     unsigned total = part_total_for(count->length, unit);
     if (count->format != nullptr)
-        total = decoded_parts(count, total, edges);
+        total = decoded_parts(count, edges);
     else
         for (unsigned i = 0; i <= total; i++)
             edges[i] = count->start + part_edge(count->length, unit, total, i);

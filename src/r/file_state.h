@@ -68,9 +68,9 @@ uint8_t *count_buffer(const file_count *count, size_t n);
 // compressed file.
 const file_format *text_format(file_count *count);
 
-// How many parts the compressed file is decoded in, at most `most`, with
-// the offsets where they begin in edges[0 .. parts] (the last UINT64_MAX).
-unsigned decoded_parts(file_count *count, unsigned most, uint64_t *edges);
+// How many parts the compressed file is decoded in, with the offsets where
+// they begin in edges[0 .. parts] (the last UINT64_MAX).
+unsigned decoded_parts(file_count *count, uint64_t *edges);
 
 // Sets a part of a compressed file up with its decoder and input buffer.
 void give_decoder(file_count *count, file_part *part);
