@@ -56,7 +56,7 @@ RUN_TESTTHAT := $(call testthat_run,tests/testthat,Vantrel)
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check site-check \
                 downstream-check r-check release-check simde-variant-check qemu-matrix sanitize \
-                tsan-check fuzz-check valgrind win-check arm64-check arm64-r-check
+                tsan-check fuzz-check valgrind win-check arm64-check arm64-r-check reduced-build-check
 # The stages of `make check-quick`: those that take seconds, not minutes.
 QUICK_STAGES := header-check native-test isa-check r-test docs-check
 
@@ -180,6 +180,26 @@ downstream-check: $(SO) ## a package calling the C interface through LinkingTo p
 	  $(BUILD)/downstream/VantrelDownstream
 	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
 	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
+
+# --- the build with zlib alone ------------------------------------------------
+REDUCED     := $(BUILD)/reduced
+REDUCED_LIB := $(BUILD)/reduced-lib
+FILE_TESTS  := compressed_file count_lines_file count_byte_file count_nonzero_file file_range threaded_file
+
+# configure told to look for no optional decoder, from a copy so that the
+# source tree's objects stay the full build's; then the file tests, in
+# which the formats without their library are refused with what to install.
+reduced-build-check: ## the package built with zlib alone installs and passes the file tests
+	rm -rf $(REDUCED) $(REDUCED_LIB) && mkdir -p $(REDUCED)/Vantrel $(REDUCED_LIB)
+	tar --exclude=./build --exclude='*.o' --exclude='*.so' --exclude=./src/format_libs.mk \
+	  --exclude=./src/env_cppflags.mk -cf - . | (cd $(REDUCED)/Vantrel && tar -xf -)
+	VANTREL_ZLIB_ONLY=true $(R) CMD INSTALL --no-test-load --library=$(REDUCED_LIB) $(REDUCED)/Vantrel
+	grep -q 'FORMAT_LIBS = *$$' $(REDUCED)/Vantrel/src/format_libs.mk
+	for test in $(FILE_TESTS); do \
+	  NOT_CRAN=true R_LIBS=$(REDUCED_LIB) $(R) --vanilla --no-echo -e \
+	    "testthat::test_file('tests/testthat/test-$$test.R', package = 'Vantrel', load_package = 'installed', stop_on_failure = TRUE)" \
+	    || exit 1; \
+	done
 
 # --- the CRAN check, also by the current R release and other SIMDe headers -----
 r-check: ## R CMD check --as-cran of the built tarball, offline, with a clean log

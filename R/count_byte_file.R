@@ -9,6 +9,7 @@
 #'
 #' @inheritSection count_nonzero_file Reading
 #' @inheritSection count_nonzero_file Holes
+#' @inheritSection count_nonzero_file Compressed files
 #' @inheritParams count_nonzero_file
 #' @inheritParams count_byte
 #' @return `count_byte_file()`: for each file, in order, the number of bytes

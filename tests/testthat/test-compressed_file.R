@@ -187,3 +187,18 @@ test_that("an interrupt stops a threaded BGZF count and leaves no descriptor and
   out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
   expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"))
 })
+
+test_that("a format whose library the build lacks is refused with what to install", {
+  formats <- file_formats()
+  lacking <- intersect(formats$format[is.na(formats$decoder)], c("zstd", "xz", "bzip2"))
+  skip_if(length(lacking) == 0, "this build reads zstd, xz and bzip2")
+  magic <- list(zstd = as.raw(c(0x28, 0xb5, 0x2f, 0xfd)), xz = as.raw(c(0xfd, 0x37, 0x7a, 0x58, 0x5a, 0)),
+                bzip2 = charToRaw("BZh9"))
+  library_of <- c(zstd = "libzstd", xz = "liblzma", bzip2 = "libbz2")
+  for (format in lacking) {
+    path <- local_file_of(c(magic[[format]], charToRaw("\n\n")))
+    expect_error(count_lines_file(path),
+                 sprintf("it is in the %s format, and the package was built without %s; install %s-dev",
+                         format, library_of[[format]], library_of[[format]]), label = format)
+  }
+})
