@@ -11,15 +11,6 @@ namespace {
     "the package was built without " library "; install " debian " (Debian, Ubuntu), " fedora " (Fedora) or " brew \
     " (Homebrew) and reinstall Vantrel"
 
-// A BGZF block: a gzip member whose extra field begins with the BC
-// subfield, which holds the block's size less one.
-uint64_t bgzf_block_bytes(const uint8_t *head)
-{
-    const bool bgzf = head[0] == 0x1f && head[1] == 0x8b && head[2] == 8 && (head[3] & 4) != 0 && head[12] == 'B' &&
-                      head[13] == 'C' && head[14] == 2 && head[15] == 0;
-    return bgzf ? uint64_t{head[16]} + (uint64_t{head[17]} << 8) + 1 : 0;
-}
-
 #ifdef VTL_HAVE_ZSTD
 const file_format zstd = {"zstd", &zstd_by_libzstd, nullptr, nullptr};
 #else
@@ -37,7 +28,11 @@ const file_format bzip2 = {"bzip2", nullptr, BUILT_WITHOUT("libbz2", "libbz2-dev
 #endif
 
 const file_format gzip = {"gzip", &gzip_by_zlib, nullptr, nullptr};
+#ifdef VTL_HAVE_LIBDEFLATE
+const file_format bgzf = {"BGZF", &bgzf_by_libdeflate, nullptr, bgzf_block_bytes};
+#else
 const file_format bgzf = {"BGZF", &gzip_by_zlib, nullptr, bgzf_block_bytes};
+#endif
 const char *const NOT_READ = "Vantrel reads " READ_FORMATS " files and plain text";
 const file_format lz4 = {"lz4", nullptr, NOT_READ, nullptr};
 const file_format compress = {"Unix compress", nullptr, NOT_READ, nullptr};
@@ -69,6 +64,15 @@ bool skippable_frame(const uint8_t *head, size_t n)
 }
 
 } // namespace
+
+// A BGZF block: a gzip member whose extra field begins with the BC
+// subfield, which holds the block's size less one.
+uint64_t bgzf_block_bytes(const uint8_t *head)
+{
+    const bool bgzf = head[0] == 0x1f && head[1] == 0x8b && head[2] == 8 && (head[3] & 4) != 0 && head[12] == 'B' &&
+                      head[13] == 'C' && head[14] == 2 && head[15] == 0;
+    return bgzf ? uint64_t{head[16]} + (uint64_t{head[17]} << 8) + 1 : 0;
+}
 
 const file_format *format_of(const uint8_t *head, size_t n)
 {

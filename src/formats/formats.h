@@ -27,7 +27,13 @@ const file_format *format_of(const uint8_t *head, size_t n);
 // Every format a build knows, those it reads first.
 const file_format *const *known_formats(size_t *n);
 
+// The size of the BGZF block a head of FORMAT_HEAD_BYTES begins, else 0.
+uint64_t bgzf_block_bytes(const uint8_t *head);
+
 extern const decoder_kind gzip_by_zlib;
+#ifdef VTL_HAVE_LIBDEFLATE
+extern const decoder_kind bgzf_by_libdeflate;
+#endif
 #ifdef VTL_HAVE_ZSTD
 extern const decoder_kind zstd_by_libzstd;
 #endif
