@@ -245,8 +245,8 @@ sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan an
 # crew of threads. The R routines stay out: they run on R's main thread only.
 TSAN_SRCS  := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS)) \
               src/files/byte_file.cpp src/files/file_part.cpp src/files/worker_crew.cpp \
-              $(wildcard src/measures/*.cpp)
-TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp
+              $(wildcard src/measures/*.cpp) $(wildcard src/formats/*.cpp)
+TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp tests/native/decoder_test.cpp
 
 $(BUILD)/tsan_test: $(TSAN_TESTS) tests/native/main.cpp $(TSAN_SRCS) tests/native/*.h
 	$(CLANGXX) $(TEST_FLAGS) -fsanitize=thread -o $@ tests/native/main.cpp \
