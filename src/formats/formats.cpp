@@ -27,11 +27,15 @@ const file_format bzip2 = {"bzip2", &bzip2_by_libbz2, nullptr, nullptr};
 const file_format bzip2 = {"bzip2", nullptr, BUILT_WITHOUT("libbz2", "libbz2-dev", "bzip2-devel", "bzip2"), nullptr};
 #endif
 
+#ifdef VTL_HAVE_ISAL
+const file_format gzip = {"gzip", &gzip_by_isal, nullptr, nullptr};
+#else
 const file_format gzip = {"gzip", &gzip_by_zlib, nullptr, nullptr};
+#endif
 #ifdef VTL_HAVE_LIBDEFLATE
 const file_format bgzf = {"BGZF", &bgzf_by_libdeflate, nullptr, bgzf_block_bytes};
 #else
-const file_format bgzf = {"BGZF", &gzip_by_zlib, nullptr, bgzf_block_bytes};
+const file_format bgzf = {"BGZF", gzip.decoder, nullptr, bgzf_block_bytes};
 #endif
 const char *const NOT_READ = "Vantrel reads " READ_FORMATS " files and plain text";
 const file_format lz4 = {"lz4", nullptr, NOT_READ, nullptr};

@@ -31,6 +31,9 @@ const file_format *const *known_formats(size_t *n);
 uint64_t bgzf_block_bytes(const uint8_t *head);
 
 extern const decoder_kind gzip_by_zlib;
+#ifdef VTL_HAVE_ISAL
+extern const decoder_kind gzip_by_isal;
+#endif
 #ifdef VTL_HAVE_LIBDEFLATE
 extern const decoder_kind bgzf_by_libdeflate;
 #endif

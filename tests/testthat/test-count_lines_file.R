@@ -83,7 +83,8 @@ test_that("a gzip stream that ends early or does not inflate is an error, never 
     list("the magic bytes alone", compressed[1:2], "unexpected end of file"),
     list("a byte of the deflate data changed", flipped(n %/% 2), "[a-z]"),
     list("its CRC changed", flipped(n - 6), "incorrect data check"),
-    list("its length changed", flipped(n - 2), "incorrect length check"),
+    # ISA-L reports a wrong length as a failed data check.
+    list("its length changed", flipped(n - 2), "incorrect (length|data) check"),
     list("bytes after the last member", c(compressed, charToRaw("trailing text\n")),
          sprintf("the bytes after the last member, at offset %d, are not a gzip member", n))
   )
