@@ -202,3 +202,24 @@ test_that("a format whose library the build lacks is refused with what to instal
                          format, library_of[[format]], library_of[[format]]), label = format)
   }
 })
+
+test_that("many paths in one call mix formats and keep their order", {
+  here <- environment()
+  text <- random_text(2000)
+  made <- Filter(Negate(is.null), lapply(formats, function(format) {
+    if (is.na(file_formats()$decoder[file_formats()$format == format])) return(NULL)
+    bytes <- compressed_bytes(text, format)
+    if (is.null(bytes)) NULL else local_file_of(bytes, env = here, fileext = ".bin")
+  }))
+  plain <- local_file_of(text)
+  paths <- unlist(c(plain, made, plain, rev(made)))
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old))
+  for (threads in c(1, 4)) {
+    simd_set_threads(threads)
+    expect_identical(count_lines_file(paths), rep(count_lines(text), length(paths)), label = paste(threads, "threads"))
+    expect_identical(count_byte_file(paths, "\n", decompress = TRUE), rep(count_byte(text, "\n"), length(paths)))
+    expect_identical(count_byte_file(paths, "\n"), vapply(paths, function(p) count_byte(read_bytes(p), "\n"), 0,
+                                                          USE.NAMES = FALSE))
+  }
+})

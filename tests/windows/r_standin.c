@@ -21,6 +21,7 @@ SEXP R_NilValue;
 SEXP R_NamesSymbol;
 int R_NaInt;
 SEXP R_ClassSymbol;
+SEXP R_RowNamesSymbol;
 SEXP R_DimNamesSymbol;
 SEXP R_DimSymbol;
 double R_NaReal;
