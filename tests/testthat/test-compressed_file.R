@@ -69,7 +69,7 @@ test_that("a BGZF file is read in parts on several threads as on one, and bgzip'
   expect_gt(file.size(path), 2 * 2^20)
   old <- simd_set_threads(1)
   withr::defer(simd_set_threads(old))
-  for (threads in c(1, 3, 8)) {
+  for (threads in cases_to_run(c(1, 3, 8))) {
     simd_set_threads(threads)
     expect_identical(count_lines_file(path), count_lines(bytes), label = paste(threads, "threads"))
     expect_identical(count_byte_file(path, 0, decompress = TRUE), count_byte(bytes, 0), label = paste(threads, "threads"))
