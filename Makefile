@@ -22,6 +22,7 @@ CLANGXX ?= clang++
 
 # The library's object list, from the one place R's build reads it.
 include src/Makevars
+-include src/format_libs.mk
 LIB_OBJECTS  := $(addprefix src/,$(OBJECTS))
 KERNEL_SRCS  := $(wildcard src/kernels/*.cpp)
 LIB_SRCS     := $(wildcard $(LIB_OBJECTS:.o=.cpp))
@@ -40,7 +41,7 @@ R_CPPFLAGS   := $(shell $(R) CMD config --cppflags)
 R_LDFLAGS    := $(shell $(R) CMD config --ldflags)
 # cli's headers, which R CMD INSTALL adds for the package's LinkingTo.
 LINKING_TO   := $(shell $(R) --vanilla --no-echo -e 'cat(sprintf("-I%s", system.file("include", package = "cli")))')
-SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(R_CPPFLAGS) $(LINKING_TO)
+SRC_CPPFLAGS := -Isrc -Iinst/include -DVTL_BUILDING $(FORMAT_CPPFLAGS) $(R_CPPFLAGS) $(LINKING_TO)
 TEST_SRCS    := tests/native/main.cpp \
                 $(filter-out tests/native/fresh_dispatch_test.cpp tests/native/unsupported_backend_test.cpp,\
                   $(wildcard tests/native/*_test.cpp))
@@ -59,7 +60,7 @@ testthat_run = 'testthat::test_dir("$(1)", package = "$(2)", load_package = "ins
 # The stages of `make check`, run one after another by tools/run_stages.sh.
 CHECK_STAGES := configure-check header-check native-test isa-check r-test docs-check site-check \
                 downstream-check r-check release-check simde-variant-check qemu-matrix sanitize \
-                tsan-check fuzz-check valgrind win-check arm64-check arm64-r-check
+                tsan-check fuzz-check valgrind win-check arm64-check arm64-r-check reduced-build-check
 # The stages of `make check-quick`: those that take seconds, not minutes.
 QUICK_STAGES := header-check native-test isa-check r-test docs-check
 
@@ -195,6 +196,26 @@ downstream-check: $(SO) ## a package calling the C interface through LinkingTo p
 	NOT_CRAN=true R_LIBS=$(abspath $(DOWNSTREAM_LIB)):$(abspath $(LIB)) \
 	  $(R) --vanilla --no-echo -e $(RUN_DOWNSTREAM)
 
+# --- the build with zlib alone ------------------------------------------------
+REDUCED     := $(BUILD)/reduced
+REDUCED_LIB := $(BUILD)/reduced-lib
+FILE_TESTS  := compressed_file count_lines_file count_byte_file count_nonzero_file file_range threaded_file
+
+# configure told to look for no optional decoder, from a copy so that the
+# source tree's objects stay the full build's; then the file tests, in
+# which the formats without their library are refused with what to install.
+reduced-build-check: ## the package built with zlib alone installs and passes the file tests
+	rm -rf $(REDUCED) $(REDUCED_LIB) && mkdir -p $(REDUCED)/Vantrel $(REDUCED_LIB)
+	tar --exclude=./build --exclude='*.o' --exclude='*.so' --exclude=./src/format_libs.mk \
+	  --exclude=./src/env_cppflags.mk -cf - . | (cd $(REDUCED)/Vantrel && tar -xf -)
+	VANTREL_ZLIB_ONLY=true $(R) CMD INSTALL --no-test-load --library=$(REDUCED_LIB) $(REDUCED)/Vantrel
+	grep -q 'FORMAT_LIBS = *$$' $(REDUCED)/Vantrel/src/format_libs.mk
+	for test in $(FILE_TESTS); do \
+	  NOT_CRAN=true R_LIBS=$(REDUCED_LIB) $(R) --vanilla --no-echo -e \
+	    "testthat::test_file('tests/testthat/test-$$test.R', package = 'Vantrel', load_package = 'installed', stop_on_failure = TRUE)" \
+	    || exit 1; \
+	done
+
 # --- the CRAN check, also by the current R release and other SIMDe headers -----
 # The tarball R CMD build makes, vignette and all, built once for the checks
 # that take it: r-check, simde-variant-check and arm64-r-check.
@@ -262,8 +283,8 @@ sanitize: $(BUILD)/sanitize_test ## the native suite built by clang with ASan an
 # crew of threads. The R routines stay out: they run on R's main thread only.
 TSAN_SRCS  := $(filter src/dispatch/% src/kernels/%,$(LIB_SRCS)) \
               src/files/byte_file.cpp src/files/file_part.cpp src/files/worker_crew.cpp \
-              $(wildcard src/measures/*.cpp)
-TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp
+              $(wildcard src/measures/*.cpp) $(wildcard src/formats/*.cpp)
+TSAN_TESTS := tests/native/concurrency_test.cpp tests/native/file_part_test.cpp tests/native/decoder_test.cpp
 
 TSAN_OBJECTS := $(addprefix $(BUILD)/tsan/,$(patsubst %.cpp,%.o,tests/native/main.cpp $(TSAN_TESTS) $(TSAN_SRCS)))
 

@@ -11,6 +11,7 @@
 #' @inheritSection count_nonzero_file Several files
 #' @inheritSection count_nonzero_file Progress
 #' @inheritSection count_nonzero_file Holes
+#' @inheritSection count_nonzero_file Compressed files
 #' @inheritParams count_nonzero_file
 #' @inheritParams count_byte
 #' @return `count_byte_file()`: for each file, in order, the number of bytes
@@ -27,8 +28,8 @@
 #' count_byte_file(path, ",", from = 7)
 #' count_byte_file_blocks(path, as.raw(0x2c), 6)
 #' unlink(path)
-count_byte_file <- function(path, byte, from = NULL, to = NULL, on_error = c("stop", "na")) {
-  .Call(RC_count_byte_file, path, byte, from, to, on_error)
+count_byte_file <- function(path, byte, from = NULL, to = NULL, decompress = FALSE, on_error = c("stop", "na")) {
+  .Call(RC_count_byte_file, path, byte, from, to, decompress, on_error)
 }
 
 #' @rdname count_byte_file
@@ -37,6 +38,6 @@ count_byte_file <- function(path, byte, from = NULL, to = NULL, on_error = c("st
 #'   each block of `size` bytes, in order. The last block may be shorter
 #'   than `size`; an empty file gives `integer(0)`.
 #' @export
-count_byte_file_blocks <- function(path, byte, size, from = NULL, to = NULL) {
-  .Call(RC_count_byte_file_blocks, path, byte, size, from, to)
+count_byte_file_blocks <- function(path, byte, size, from = NULL, to = NULL, decompress = FALSE) {
+  .Call(RC_count_byte_file_blocks, path, byte, size, from, to, decompress)
 }

@@ -1,4 +1,4 @@
-#' Count the lines of text files, gzip-compressed ones included
+#' Count the lines of text files, compressed ones included
 #'
 #' Counts the lines of each file as [readLines()] sees them, without
 #' building them and in constant memory: a line ends at LF (`"\n"`), at
@@ -12,14 +12,17 @@
 #' less for a file whose last line has no end, and 0 for a file whose lines
 #' end in CR alone. [count_byte_file()] with `"\n"` is what `wc -l` prints.
 #'
-#' A file that begins with the gzip magic bytes (`1f 8b`) is inflated as it
-#' is read, as `readLines()` and `gzip -dc` read it: concatenated gzip
-#' members are all read, one after the other, and their lines counted as
-#' one text. The progress bar follows the compressed bytes. A stream that
-#' ends early, does not inflate, or fails its CRC or length check is an
-#' error that names the file and zlib's reason, never a short count; so are
-#' bytes after the last member that do not start another. A range (`from`
-#' or `to`) of a gzip file is refused: its bytes are not the text's.
+#' The lines of a compressed file's text are counted, whatever its format:
+#' gzip (every member, one after the other, as `readLines()` and `gzip -dc`
+#' read them), BGZF, zstd (every frame), xz and bzip2, told by the file's
+#' first bytes and never by its name (see [file_formats()] for what this
+#' build reads, and "Compressed files" in [count_nonzero_file()] for the
+#' refusals). The progress bar follows the compressed bytes. A stream that
+#' ends early, does not decode, or fails its check is an error that names
+#' the file, the format and the decoder's reason, never a short count; so
+#' are bytes after the last gzip member that are neither another member
+#' nor zero padding. A range (`from` or `to`) of a compressed file is
+#' refused: its bytes are not the text's.
 #' A range of a plain file is counted as a text of its own: a CR that ends
 #' the range ends a line, whatever byte follows it in the file.
 #'

@@ -237,3 +237,75 @@ sparse_bench <- function(path, size = 64 * 2^30, rounds = 5) {
               median(count), median(blocks), rounds))
 }
 sparse_bench(file.path(folder, "bench-sparse-64GiB.bin"))
+
+# Compressed text: 256 MiB of CSV-like records with random-looking fields
+# (not one repeated line), in each format the package reads, counted by
+# count_lines_file() on one thread and on the default threads against the
+# command-line decoder piped into `wc -l`, round by round. Formats whose
+# tool or decoder is missing are left out and said so.
+compressed_bench <- function(size = 2^28, rounds = 3) {
+  text <- file.path(folder, "bench-256MiB.csv")
+  if (!file.exists(text)) {
+    con <- file(text, "wb")
+    written <- 0
+    while (written < size) {
+      n <- 2e5
+      lines <- sprintf("%d,%.6f,%s,%d,%s", sample.int(1e9, n, TRUE), runif(n),
+                       vapply(seq_len(n), function(i) paste(sample(letters, 8, TRUE), collapse = ""), ""),
+                       sample.int(100, n, TRUE), sample(c("TRUE", "FALSE", "NA"), n, TRUE))
+      bytes <- charToRaw(paste0(lines, "\n", collapse = ""))
+      writeBin(bytes, con)
+      written <- written + length(bytes)
+    }
+    close(con)
+  }
+  quoted <- shQuote(text)
+  has <- function(tool) nzchar(Sys.which(tool))
+  reads <- function(format) !is.na(file_formats()$decoder[file_formats()$format == format])
+  made <- list(
+    gzip = list("gzip", "gzip -6 -c", "gzip -dc", "gzip"),
+    bgzf = list("bgzip", "bgzip -@ 8 -c", "bgzip -dc", "BGZF"),
+    zstd = list("zstd", "zstd -q -3 -c", "zstd -dc", "zstd"),
+    zstd8 = list("zstd", NA, "zstd -dc", "zstd"),
+    xz = list("xz", "xz -T8 --block-size=16MiB -c", "xz -dc -T1", "xz"),
+    bzip2 = list("bzip2", "bzip2 -c", "bzip2 -dc", "bzip2"))
+  lines <- count_lines_file(text)
+  ways <- list()
+  for (name in names(made)) {
+    spec <- made[[name]]
+    if (!has(spec[[1]]) || !reads(spec[[4]])) {
+      cat("no", name, "bench: no", spec[[1]], "or the build does not read", spec[[4]], "\n")
+      next
+    }
+    path <- file.path(folder, paste0("bench-256MiB.csv.", name))
+    if (!file.exists(path)) {
+      if (name == "zstd8") { # eight frames, one after the other
+        pieces <- file.path(folder, sprintf("bench-piece-%d", 0:7))
+        system2("split", c("-n", "8", "-d", "-a", "1", quoted, shQuote(file.path(folder, "bench-piece-"))))
+        for (p in pieces) system(sprintf("zstd -q -3 -c %s >> %s", shQuote(p), shQuote(path)))
+        unlink(pieces)
+      } else {
+        system(sprintf("%s %s > %s", spec[[2]], quoted, shQuote(path)))
+      }
+    }
+    stopifnot(count_lines_file(path) == lines)
+    local({
+      p <- path
+      cli <- spec[[3]]
+      ways[[paste(name, "cli")]] <<- function() shell_seconds(sprintf("%s %s | wc -l > /dev/null", cli, shQuote(p)))
+      ways[[paste(name, "one")]] <<- function() seconds_on(1, count_lines_file(p))
+      ways[[paste(name, "all")]] <<- function() seconds(count_lines_file(p))
+      if (name == "gzip" && has("igzip"))
+        ways[["gzip igzip"]] <<- function() shell_seconds(sprintf("igzip -dc %s | wc -l > /dev/null", shQuote(p)))
+    })
+  }
+  times <- lapply(ways, function(way) numeric(0))
+  for (round in seq_len(rounds))
+    for (name in names(ways)) times[[name]] <- c(times[[name]], ways[[name]]())
+  cat(sprintf("lines of %.0f MiB of CSV-like text, compressed, cached; seconds, median [fastest-slowest] of %d rounds, %d threads for 'all':\n",
+              file.size(text) / 2^20, rounds, default_threads))
+  for (name in names(times))
+    cat(sprintf("  %-12s %7.3f s  [%.3f-%.3f]\n", name, median(times[[name]]), min(times[[name]]), max(times[[name]])))
+  cat("decoders:", paste(file_formats()$format, file_formats()$decoder, sep = "=", collapse = " "), "\n")
+}
+compressed_bench()

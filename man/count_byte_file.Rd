@@ -5,9 +5,23 @@
 \alias{count_byte_file_blocks}
 \title{Count the bytes of files equal to a given value}
 \usage{
-count_byte_file(path, byte, from = NULL, to = NULL, on_error = c("stop", "na"))
+count_byte_file(
+  path,
+  byte,
+  from = NULL,
+  to = NULL,
+  decompress = FALSE,
+  on_error = c("stop", "na")
+)
 
-count_byte_file_blocks(path, byte, size, from = NULL, to = NULL)
+count_byte_file_blocks(
+  path,
+  byte,
+  size,
+  from = NULL,
+  to = NULL,
+  decompress = FALSE
+)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
@@ -30,6 +44,9 @@ file's last byte for \code{to}. With either, \code{path} must be one file name.
 Holes inside the range are skipped as in a whole file. A file that
 reports no size (sized 0 yet holding bytes, as files in \verb{/proc} and
 \verb{/sys} are) takes no range: only the whole file can be counted.}
+
+\item{decompress}{\code{TRUE} or \code{FALSE}: whether a compressed file's text is
+counted rather than its bytes as stored (see "Compressed files").}
 
 \item{on_error}{What a file that cannot be counted does: \code{"stop"}, the
 default, stops the call with its error; \code{"na"} makes its count \code{NA}
@@ -115,6 +132,28 @@ Some file systems have been known to report holes wrongly: older ZFS
 releases reported stale data offsets for files with unwritten changes,
 NFS can report data where the server has a hole, and squashfs reports
 holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
+}
+
+\section{Compressed files}{
+
+By default the bytes of a file are counted as stored, compressed or
+not: \code{count_byte_file(path, ",")} of a \code{.csv.gz} counts the commas of
+the compressed bytes. With \code{decompress = TRUE} a compressed file's text
+is counted instead, and blocks are blocks of the text: gzip (every
+member, as \code{gzip -dc} reads them), BGZF, zstd (every frame, skippable
+frames skipped), xz and bzip2, told by the file's first bytes, never by
+its name; any other file is counted as it is. \code{\link[=file_formats]{file_formats()}} says
+which formats this build reads. A format it does not read (lz4, Unix
+compress, lzip, or one whose library the build lacks) is refused with a
+message that says so, never counted as text; a truncated or corrupt
+stream is an error naming the file, the format and the decoder's
+reason, never a short count. Zero bytes after the last gzip member are
+padding; anything else there is an error giving the offset where the
+last member ended. A range (\code{from}, \code{to}) of a compressed file is
+refused with \code{decompress = TRUE}, since the text before it would have
+to be decoded; with \code{decompress = FALSE} it is a range of the stored
+bytes. The progress bar follows the compressed bytes, and memory stays
+a few MiB whatever the text's size.
 }
 
 \examples{

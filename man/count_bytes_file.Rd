@@ -83,8 +83,10 @@ A file of 16 MiB or more is read on up to \code{\link[=simd_threads]{simd_thread
 once, each reading a part of at least 8 MiB into a buffer of its own; a
 block map's parts are cut on block edges, so no block is split between
 two threads. Of several files, the small ones are shared out, one file
-per thread at a time, and the counts keep the order of the paths. A gzip
-file is inflated on one thread. Only the calling thread calls R: it
+per thread at a time, and the counts keep the order of the paths. The
+text of a BGZF file of 2 MiB or more is decoded in parts of whole blocks
+on up to \code{\link[=simd_threads]{simd_threads()}} threads; every other compressed format, and a
+block map of any compressed text, on one thread. Only the calling thread calls R: it
 checks for interrupts and moves the progress bar, and on an interrupt or
 an error it stops the other threads and waits for them before R goes
 on. A read that fails on another thread is the same error it is on one,

@@ -5,9 +5,21 @@
 \alias{count_nonzero_file_blocks}
 \title{Count the non-zero bytes of files}
 \usage{
-count_nonzero_file(path, from = NULL, to = NULL, on_error = c("stop", "na"))
+count_nonzero_file(
+  path,
+  from = NULL,
+  to = NULL,
+  decompress = FALSE,
+  on_error = c("stop", "na")
+)
 
-count_nonzero_file_blocks(path, size, from = NULL, to = NULL)
+count_nonzero_file_blocks(
+  path,
+  size,
+  from = NULL,
+  to = NULL,
+  decompress = FALSE
+)
 }
 \arguments{
 \item{path}{File names, a character vector without \code{NA}; one name for
@@ -26,6 +38,9 @@ file's last byte for \code{to}. With either, \code{path} must be one file name.
 Holes inside the range are skipped as in a whole file. A file that
 reports no size (sized 0 yet holding bytes, as files in \verb{/proc} and
 \verb{/sys} are) takes no range: only the whole file can be counted.}
+
+\item{decompress}{\code{TRUE} or \code{FALSE}: whether a compressed file's text is
+counted rather than its bytes as stored (see "Compressed files").}
 
 \item{on_error}{What a file that cannot be counted does: \code{"stop"}, the
 default, stops the call with its error; \code{"na"} makes its count \code{NA}
@@ -90,14 +105,38 @@ NFS can report data where the server has a hole, and squashfs reports
 holes only trivially. On such a file system, \code{options(vantrel.skip_holes = FALSE)} reads every byte.
 }
 
+\section{Compressed files}{
+
+By default the bytes of a file are counted as stored, compressed or
+not: \code{count_byte_file(path, ",")} of a \code{.csv.gz} counts the commas of
+the compressed bytes. With \code{decompress = TRUE} a compressed file's text
+is counted instead, and blocks are blocks of the text: gzip (every
+member, as \code{gzip -dc} reads them), BGZF, zstd (every frame, skippable
+frames skipped), xz and bzip2, told by the file's first bytes, never by
+its name; any other file is counted as it is. \code{\link[=file_formats]{file_formats()}} says
+which formats this build reads. A format it does not read (lz4, Unix
+compress, lzip, or one whose library the build lacks) is refused with a
+message that says so, never counted as text; a truncated or corrupt
+stream is an error naming the file, the format and the decoder's
+reason, never a short count. Zero bytes after the last gzip member are
+padding; anything else there is an error giving the offset where the
+last member ended. A range (\code{from}, \code{to}) of a compressed file is
+refused with \code{decompress = TRUE}, since the text before it would have
+to be decoded; with \code{decompress = FALSE} it is a range of the stored
+bytes. The progress bar follows the compressed bytes, and memory stays
+a few MiB whatever the text's size.
+}
+
 \section{Threads}{
 
 A file of 16 MiB or more is read on up to \code{\link[=simd_threads]{simd_threads()}} threads at
 once, each reading a part of at least 8 MiB into a buffer of its own; a
 block map's parts are cut on block edges, so no block is split between
 two threads. Of several files, the small ones are shared out, one file
-per thread at a time, and the counts keep the order of the paths. A gzip
-file is inflated on one thread. Only the calling thread calls R: it
+per thread at a time, and the counts keep the order of the paths. The
+text of a BGZF file of 2 MiB or more is decoded in parts of whole blocks
+on up to \code{\link[=simd_threads]{simd_threads()}} threads; every other compressed format, and a
+block map of any compressed text, on one thread. Only the calling thread calls R: it
 checks for interrupts and moves the progress bar, and on an interrupt or
 an error it stops the other threads and waits for them before R goes
 on. A read that fails on another thread is the same error it is on one,

@@ -48,7 +48,7 @@ ln -s "$simde_dir" "$work/with space/simde"
 package=$work/package
 mkdir -p "$package"
 (cd "$(dirname "$0")/.." && tar --exclude=./build --exclude='*.o' --exclude='*.so' \
-  --exclude=./src/env_cppflags.mk -cf - .) | (cd "$package" && tar -xf -)
+  --exclude=./src/env_cppflags.mk --exclude=./src/format_libs.mk -cf - .) | (cd "$package" && tar -xf -)
 
 failures=0
 fail() {
@@ -120,6 +120,19 @@ for script in configure configure.win configure.ucrt; do
   done
 done
 
+# The optional decoders: configure says what it found and writes their
+# flags; told to look for none, it writes none and says what it went without.
+makevars "CPPFLAGS += -I$work/inc
+"
+run_script configure - || fail "configure with SIMDe failed"
+grep -q '^decoders found: zlib' "$work/out" || fail "configure did not say which decoders it found"
+[ -f "$package/src/format_libs.mk" ] || fail "configure wrote no src/format_libs.mk"
+(cd "$package" && CPPFLAGS=-I$work/inc HOME=$work/home R_HOME=$rhome VANTREL_ZLIB_ONLY=true sh ./configure) \
+  >"$work/out" 2>"$work/err" || fail "configure with VANTREL_ZLIB_ONLY failed"
+grep -q '^FORMAT_LIBS = *$' "$package/src/format_libs.mk" ||
+  fail "VANTREL_ZLIB_ONLY left decoders in: $(cat "$package/src/format_libs.mk")"
+grep -q '^built without: libzstd liblzma libbz2' "$work/out" || fail "configure did not say what it built without"
+
 # As R CMD INSTALL runs it: the message, before any compiling; and the
 # environment's CPPFLAGS must reach the compiler, not only the probe.
 makevars ""
@@ -137,4 +150,4 @@ grep -q 'g++' "$work/install.log" && fail "R CMD INSTALL compiled without the he
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "configure check passed: configure, configure.win and configure.ucrt, without SIMDe and without zlib"
+echo "configure check passed: configure, configure.win and configure.ucrt, without SIMDe and without zlib; the optional decoders found or left out"

@@ -14,7 +14,8 @@ packages="$demo_packages r-cran-testthat r-cran-roxygen2 \
   libgtest-dev qemu-user clang libclang-rt-14-dev libomp-14-dev valgrind binutils locales-all \
   devscripts g++-aarch64-linux-gnu mmdebstrap g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 \
   r-cran-pkgbuild r-cran-knitr r-cran-rmarkdown r-cran-cli r-cran-bench pandoc qpdf \
-  r-cran-pkgdown r-cran-processx r-cran-jsonlite r-cran-xml2 chromium python3-numpy"
+  r-cran-pkgdown r-cran-processx r-cran-jsonlite r-cran-xml2 chromium python3-numpy \
+  libzstd-dev liblzma-dev libbz2-dev libdeflate-dev libisal-dev zstd xz-utils bzip2 tabix isal"
 
 case ${1:-} in
   --demo) packages=$demo_packages ;;

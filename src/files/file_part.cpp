@@ -28,7 +28,7 @@ part_step skip_hole(file_part *part, const byte_file &file, const part_job &job)
     int reason = 0;
     const data_outcome outcome = find_data(&file, at, &begin, &end, &reason);
     if (outcome == data_outcome::failed) {
-        part->failure = {reason, true, at};
+        part->failure = {reason, true, at, {}};
         return part_step::failed;
     }
     if (outcome == data_outcome::unsupported) {
@@ -57,7 +57,62 @@ part_step skip_hole(file_part *part, const byte_file &file, const part_job &job)
     return part_step::more;
 }
 
+// Reads the next chunk of a compressed part for its decoder.
+part_step read_for_decoder(file_part *part, const byte_file &file)
+{
+    const size_t n = static_cast<size_t>(smaller(part->end - part->offset, part->input_bytes));
+    int reason = 0;
+    const long long got = n == 0 ? 0 : read_byte_file(&file, part->input, n, part->offset, &reason);
+    if (got < 0 && reason == EINTR)
+        return part_step::more;
+    if (got < 0) {
+        part->failure = {reason, false, part->offset, {}};
+        return part_step::failed;
+    }
+    if (got == 0) {
+        part->ended = part->offset < part->end;
+        if (!part->decoder->finish(&part->decoding, &part->failure.decoding))
+            return part_step::failed;
+        return part_step::finished;
+    }
+    part->decoder->give_input(&part->decoding, part->input, static_cast<size_t>(got));
+    part->needs_input = false;
+    advance(part, static_cast<uint64_t>(got));
+    return part_step::more;
+}
+
+// Decodes the next piece of a compressed part's text and counts it.
+part_step decode_chunk(file_part *part, const byte_file &file, const part_job &job)
+{
+    if (!part->decoder_open) {
+        if (!part->decoder->open(&part->decoding, part->begin, &part->failure.decoding))
+            return part_step::failed;
+        part->decoder_open = true;
+        part->needs_input = true;
+    }
+    if (part->needs_input)
+        return read_for_decoder(part, file);
+    const uint64_t fits = job.measure->room(&part->measure);
+    if (fits == 0)
+        return part_step::no_room;
+    size_t produced = 0;
+    const decode_step step = part->decoder->decode(&part->decoding, part->buffer, static_cast<size_t>(smaller(part->buffer_bytes, fits)),
+                                                   &produced, &part->failure.decoding);
+    job.measure->add(&part->measure, part->buffer, produced);
+    if (step == decode_step::failed)
+        return part_step::failed;
+    part->needs_input = step == decode_step::needs_input;
+    return part_step::more;
+}
+
 } // namespace
+
+void close_part_decoder(file_part *part)
+{
+    if (part->decoder_open)
+        part->decoder->close(&part->decoding);
+    part->decoder_open = false;
+}
 
 void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end, measure_output output)
 {
@@ -80,6 +135,8 @@ void grow_part_output(file_part *part, const part_job &job, measure_output outpu
 
 part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job)
 {
+    if (part->decoder != nullptr)
+        return decode_chunk(part, file, job);
     if (part->offset >= part->end)
         return part_step::finished;
     if (part->holes && part->offset >= part->data_end)
@@ -94,7 +151,7 @@ part_step count_part_chunk(file_part *part, const byte_file &file, const part_jo
     if (got < 0 && reason == EINTR)
         return part_step::more;
     if (got < 0) {
-        part->failure = {reason, false, part->offset};
+        part->failure = {reason, false, part->offset, {}};
         return part_step::failed;
     }
     if (got == 0) {

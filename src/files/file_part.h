@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "files/byte_file.h"
+#include "formats/decoder.h"
 #include "measures/measure.h"
 
 // What every part of one count counts.
@@ -20,11 +21,12 @@ struct part_job {
 };
 
 // Why a part stopped short: the system's error number, what it was doing,
-// and at which byte of the file.
+// and at which byte of the file; or why its decoder failed.
 struct part_failure {
     int error;
     bool finding_data; // asking where data begins, rather than reading
     uint64_t offset;
+    decode_failure decoding; // its reason is null unless the decoder failed
 };
 
 struct file_part {
@@ -38,13 +40,22 @@ struct file_part {
     size_t buffer_bytes;
     measure_output output; // the part's slice of a block map, from its first block
     measure_state measure;
+    // A compressed part's decoder, which starts at `begin`, and the bytes
+    // read for it; the text it decodes goes to `buffer` and is counted.
+    const decoder_kind *decoder; // null: the bytes are counted as stored
+    decoder_state decoding;
+    bool decoder_open;
+    bool needs_input;
+    uint8_t *input;
+    size_t input_bytes;
     part_failure failure;
     // The bytes behind `offset`, for another thread's progress bar.
     std::atomic<uint64_t> done;
 };
 
 // Sets up a part of [begin, end) before its first chunk, with its slice of
-// the output; the buffer and the holes are the caller's to set.
+// the output; the buffer, the holes and a decoder with its input buffer
+// are the caller's to set.
 void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t end, measure_output output);
 
 // A larger slice of the output, from the same first block, for a file that
@@ -58,11 +69,15 @@ enum class part_step {
     failed,   // see part->failure
 };
 
-// Counts the next chunk of the part, or the next hole.
+// Counts the next chunk of the part, or the next hole; or decodes and
+// counts the next piece of its text.
 part_step count_part_chunk(file_part *part, const byte_file &file, const part_job &job);
 
 // Counts the part to its end on a worker, looking at `stop` between chunks;
 // false when it failed. A worker's room for output is the part's own.
 bool count_part_to_end(file_part *part, const byte_file &file, const part_job &job, const std::atomic<bool> &stop);
+
+// Ends the part's decoder, if it started one.
+void close_part_decoder(file_part *part);
 
 #endif

@@ -120,7 +120,7 @@ void no_output(measure_state *, measure_output)
 {
 }
 
-const measure_kind total_measure = {"total",        start_total, add_total, add_total_zeros,
+const measure_kind total_measure = {"bytes",        start_total, add_total, add_total_zeros,
                                     unlimited_room, no_output,   join_totals, total_of};
 
 const measure_kind block_measure = {"blocks",   start_blocks,      add_blocks,  add_block_zeros,

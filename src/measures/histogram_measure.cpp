@@ -48,5 +48,5 @@ uint64_t histogram_result(const measure_state *state)
 
 } // namespace
 
-const measure_kind histogram_measure = {"histogram",    start_histogram, add_histogram,   add_histogram_zeros,
+const measure_kind histogram_measure = {"byte values",    start_histogram, add_histogram,   add_histogram_zeros,
                                         unlimited_room, no_output,       join_histograms, histogram_result};

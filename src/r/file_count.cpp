@@ -78,38 +78,42 @@ SEXP count_file_histograms(SEXP path, const file_name *names, R_xlen_t n, bool t
 
 extern "C" {
 
-SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to, SEXP on_error)
+SEXP RC_count_nonzero_file(SEXP path, SEXP from, SEXP to, SEXP decompress, SEXP on_error)
 {
+    const bool text = checked_flag(decompress, "decompress");
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const bool to_na = checked_on_error(on_error);
-    return count_files(path, names, n, {&total_measure, {&installed_kernels(), -1, 0}, false, from, to, nullptr}, to_na);
+    return count_files(path, names, n, {&total_measure, {&installed_kernels(), -1, 0}, text, from, to, nullptr}, to_na);
 }
 
-SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to)
+SEXP RC_count_nonzero_file_blocks(SEXP path, SEXP size, SEXP from, SEXP to, SEXP decompress)
 {
+    const bool text = checked_flag(decompress, "decompress");
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block}, false, from, to, nullptr});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), -1, block}, text, from, to, nullptr});
 }
 
-SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to, SEXP on_error)
+SEXP RC_count_byte_file(SEXP path, SEXP byte, SEXP from, SEXP to, SEXP decompress, SEXP on_error)
 {
+    const bool text = checked_flag(decompress, "decompress");
     R_xlen_t n = 0;
     const file_name *names = names_for(path, from, to, &n);
     const uint8_t value = checked_byte(byte);
     const bool to_na = checked_on_error(on_error);
-    return count_files(path, names, n, {&total_measure, {&installed_kernels(), value, 0}, false, from, to, nullptr}, to_na);
+    return count_files(path, names, n, {&total_measure, {&installed_kernels(), value, 0}, text, from, to, nullptr}, to_na);
 }
 
-SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to)
+SEXP RC_count_byte_file_blocks(SEXP path, SEXP byte, SEXP size, SEXP from, SEXP to, SEXP decompress)
 {
+    const bool text = checked_flag(decompress, "decompress");
     R_xlen_t n = 0;
     const file_name *names = checked_file_names(path, true, &n);
     const uint8_t value = checked_byte(byte);
     const size_t block = checked_block_size(size);
-    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block}, false, from, to, nullptr});
+    return count_file_blocks(names[0], {&block_measure, {&installed_kernels(), value, block}, text, from, to, nullptr});
 }
 
 SEXP RC_count_lines_file(SEXP path, SEXP from, SEXP to, SEXP on_error)

@@ -1,7 +1,7 @@
 // Once the file is open, every R call that may jump (an allocation, the
 // progress bar, the interrupt check, an error) runs under R_UnwindProtect,
 // whose cleanup stops and joins the workers, closes the descriptor, frees
-// the buffers and the inflater and gives SIGINT its restart back. Nothing
+// the buffers and the decoders and gives SIGINT its restart back. Nothing
 // alive meanwhile has a destructor: the state is plain data. Only this
 // thread calls R; the workers count their parts and are waited for.
 #include "r/file_reading.h"
@@ -97,22 +97,6 @@ void set_range(file_count *count)
     count->length = range.length;
 }
 
-// Whether the file's first bytes are gzip's magic. The lines of a range of
-// a gzip file's text would need all the text before it inflated: a range
-// of one is refused, whichever bytes it takes.
-bool gzip_to_inflate(file_count *count)
-{
-    uint8_t magic[2];
-    bool ended = false;
-    count->offset = 0;
-    if (!has_gzip_magic(magic, read_input(count, magic, sizeof magic, &ended)))
-        return false;
-    if (count->ranged)
-        Rf_error("cannot count a range of '%s': it is gzip-compressed; count the lines of the whole file",
-                 count->name->shown);
-    return true;
-}
-
 // How many threads read the file: the parts a count in memory of as many
 // bytes makes, each of whole units. On an 8-core Zen 5 VM two threads read
 // a cached 8 MiB file 1.00 times as fast as one, 16 MiB 1.27 times and
@@ -125,12 +109,20 @@ unsigned part_total_for(uint64_t length, uint64_t unit)
 }
 
 // The parts of the file, each with its buffer and its share of the block
-// counts; blocks are never split between two parts.
+// counts; blocks are never split between two parts. A compressed file's
+// parts begin where its decoder can: at a block of a format of blocks
+// counted whole, else at the file's start.
 void plan_parts(file_count *count)
 {
     const size_t block = count->order.setup.block;
     const uint64_t unit = block > 0 ? block : CHUNK_BYTES;
-    const unsigned total = part_total_for(count->length, unit);
+    uint64_t edges[MAX_THREADS + 1];
+    unsigned total = part_total_for(count->length, unit);
+    if (count->format != nullptr)
+        total = decoded_parts(count, edges);
+    else
+        for (unsigned i = 0; i <= total; i++)
+            edges[i] = count->start + part_edge(count->length, unit, total, i);
     count->parts = new (std::nothrow) file_part[total]();
     if (count->parts == nullptr)
         Rf_error("cannot allocate the state of %u threads to read '%s'", total, count->name->shown);
@@ -141,18 +133,20 @@ void plan_parts(file_count *count)
         SET_VECTOR_ELT(count->kept, KEPT_COUNTS, vector);
         counts = INTEGER(vector);
     }
-    const size_t buffer = buffer_bytes(count->length / total, chunk_bytes(block));
+    const size_t buffer = count->format != nullptr ? CHUNK_BYTES : buffer_bytes(count->length / total, chunk_bytes(block));
     for (unsigned i = 0; i < total; i++) {
         file_part *part = &count->parts[i];
-        const uint64_t begin = part_edge(count->length, unit, total, i);
-        const uint64_t end = part_edge(count->length, unit, total, i + 1);
         measure_output output = {};
         if (block > 0)
-            output = {counts + begin / block, block_count(end - begin, block)};
-        start_part(part, count->job, count->start + begin, count->start + end, output);
-        part->holes = count->skip_holes && count->file.sparse;
+            output = {counts + (edges[i] - count->start) / block,
+                      count->format != nullptr ? block_count(count->length, block)
+                                                 : block_count(edges[i + 1] - edges[i], block)};
+        start_part(part, count->job, edges[i], edges[i + 1], output);
+        part->holes = count->format == nullptr && count->skip_holes && count->file.sparse;
         part->buffer = count_buffer(count, buffer);
         part->buffer_bytes = buffer;
+        if (count->format != nullptr)
+            give_decoder(count, part);
     }
 }
 
@@ -211,6 +205,8 @@ void raise_failure(const file_count *count)
 {
     for (unsigned i = 0; i < count->part_total; i++) {
         const part_failure &failure = count->parts[i].failure;
+        if (failure.decoding.reason != nullptr)
+            raise_decoding_failure(count, failure.decoding);
         if (failure.error == 0)
             continue;
         if (failure.finding_data)
@@ -278,12 +274,9 @@ SEXP count_file_data(void *data)
     file_count *count = static_cast<file_count *>(data);
     drop_interrupt_restart(&count->restart);
     set_range(count);
-    if (count->order.text && gzip_to_inflate(count)) {
-        start_progress(count);
-        inflate_and_count(count);
-    } else {
-        count_parts(count);
-    }
+    if (count->order.text)
+        count->format = text_format(count);
+    count_parts(count);
     count->order.progress->bytes_done += bytes_done(count);
     return R_NilValue;
 }
@@ -299,15 +292,13 @@ void release(void *data, Rboolean jump)
     count->crew = nullptr;
     restore_interrupt_restart(&count->restart);
     close_byte_file(&count->file);
-    end_gzip(&count->gzip);
-    for (unsigned i = 0; count->parts != nullptr && i < count->part_total; i++)
+    for (unsigned i = 0; count->parts != nullptr && i < count->part_total; i++) {
+        close_part_decoder(&count->parts[i]);
         std::free(count->parts[i].buffer);
+        std::free(count->parts[i].input);
+    }
     delete[] count->parts;
     count->parts = nullptr;
-    std::free(count->input);
-    std::free(count->inflated);
-    count->input = nullptr;
-    count->inflated = nullptr;
     if (jump && count->order.progress->files == 1)
         end_progress_quietly(count->order.progress);
 }

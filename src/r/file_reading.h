@@ -1,7 +1,7 @@
 // Counts of one file, read in chunks that stay in the cache while they are
 // counted, so memory does not grow with the file; a large file on several
-// threads at once, each reading a part of its own. Gzip files are inflated
-// on the way when lines are counted.
+// threads at once, each reading a part of its own. A compressed file's text
+// is decoded on the way when the order counts text.
 #ifndef VANTREL_FILE_READING_H
 #define VANTREL_FILE_READING_H
 

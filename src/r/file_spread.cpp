@@ -1,7 +1,7 @@
 // Many files in one call: the threads take the paths one at a time, each
 // counting a small plain file whole with a buffer of its own. Whatever a
-// worker cannot count so (a file large enough for parts of its own, a gzip
-// file, one that tells no size, a refusal or a failure of any kind) is left
+// worker cannot count so (a file large enough for parts of its own, a
+// compressed file whose text is counted, one that tells no size, a refusal or a failure of any kind) is left
 // to the calling thread, which counts it afterwards as the only file of a
 // call, so that it reads as fast and fails with the same message. The results keep the order of
 // the paths, whichever thread counted each.
@@ -23,7 +23,7 @@ struct file_spread {
     const file_name *names;
     size_t n;
     part_job job;
-    bool text; // a gzip file's text is counted: its caller inflates it
+    bool text; // a compressed file's text is counted: its caller decodes it
     bool skip_holes;
     std::atomic<size_t> next; // the next path to take
     double *results;
@@ -45,13 +45,12 @@ bool count_small_file(file_spread *spread, size_t i, uint8_t *buffer, const std:
     if (open_byte_file(spread->names[i].opened, &file, &reason) != open_outcome::opened)
         return false;
     bool counted = false;
-    uint8_t magic[2];
-    const bool gzip = spread->text &&
-                      read_byte_file(&file, magic, sizeof magic, 0, &reason) == sizeof magic &&
-                      has_gzip_magic(magic, sizeof magic);
+    uint8_t head[FORMAT_HEAD_BYTES];
+    const long long got = spread->text ? read_byte_file(&file, head, sizeof head, 0, &reason) : 0;
+    const bool compressed = got > 0 && format_of(head, static_cast<size_t>(got)) != nullptr;
     // A file of size 0 may be one of procfs's, whose reads can block until
     // an interrupt: only the caller's reads give way to one.
-    if (file.size > 0 && part_count(file.size, spread->threads) == 1 && !gzip) {
+    if (file.size > 0 && part_count(file.size, spread->threads) == 1 && !compressed) {
         file_part part{};
         start_part(&part, spread->job, 0, UINT64_MAX, {});
         part.holes = spread->skip_holes && file.sparse;

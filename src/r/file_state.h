@@ -1,5 +1,5 @@
-// One file's count in progress, shared by the loop that counts plain files
-// in parts and the one that inflates gzip files. Plain data without a
+// One file's count in progress, shared by the loop that counts files in
+// parts and the side that sets up decoders for compressed ones. Plain data without a
 // destructor: it stays alive across R calls that may jump, and the cleanup
 // of the protected count releases what it holds, workers first.
 #ifndef VANTREL_FILE_STATE_H
@@ -10,7 +10,7 @@
 
 #include "files/byte_file.h"
 #include "files/file_part.h"
-#include "files/gzip_stream.h"
+#include "formats/formats.h"
 #include "files/interrupt_restart.h"
 #include "files/worker_crew.h"
 #include "r/file_reading.h"
@@ -38,17 +38,10 @@ struct file_count {
     file_part *parts; // contiguous, in the file's order; the last is the caller's
     unsigned part_total;
     worker_crew *crew; // the workers counting the other parts
-    // A gzip file's compressed bytes, read from `offset` on, and the
-    // inflated ones counted.
-    uint64_t offset;
-    uint8_t *input;
-    size_t input_bytes;
-    uint8_t *inflated;
-    size_t inflated_bytes;
-    gzip_stream gzip;
-    // The parts' measures joined in order, and the inflated text's.
+    uint64_t offset; // where read_input reads next
+    const file_format *format; // of a compressed file whose text is counted, else null
+    // The parts' measures joined in order.
     measure_state result;
-    measure_state inflated_measure;
     SEXP kept; // [0] the block counts; protected by the caller
 };
 
@@ -70,7 +63,19 @@ void check_in(file_count *count);
 // A buffer for the count, freed by its cleanup; an R error if none.
 uint8_t *count_buffer(const file_count *count, size_t n);
 
-// Inflates the gzip file and counts its text into count->result.
-void inflate_and_count(file_count *count);
+// The format of a file whose text is counted, null for plain text; an R
+// error for a format this build does not read and for a range of a
+// compressed file.
+const file_format *text_format(file_count *count);
+
+// How many parts the compressed file is decoded in, with the offsets where
+// they begin in edges[0 .. parts] (the last UINT64_MAX).
+unsigned decoded_parts(file_count *count, uint64_t *edges);
+
+// Sets a part of a compressed file up with its decoder and input buffer.
+void give_decoder(file_count *count, file_part *part);
+
+// The R error for a decoder's failure.
+[[noreturn]] void raise_decoding_failure(const file_count *count, const decode_failure &failure);
 
 #endif

@@ -130,3 +130,47 @@ local_tebibyte_in_memory <- function(env = parent.frame()) {
   close(con)
   path
 }
+
+# The bytes of `bytes` compressed in `format` as the writers R has make
+# them, one member, stream or frame; zstd by its command-line tool (NULL
+# where it is missing) and BGZF by a small writer of blocks of `block`
+# bytes, each a gzip member whose header gains the BC subfield, and the
+# empty block that ends a BGZF file.
+compressed_bytes <- function(bytes, format, block = 65280L) {
+  if (is.character(bytes)) bytes <- charToRaw(bytes)
+  switch(format,
+    gzip = gzip_bytes(bytes),
+    xz = memCompress(bytes, "xz"),
+    bzip2 = memCompress(bytes, "bzip2"),
+    zstd = zstd_bytes(bytes),
+    BGZF = {
+      starts <- if (length(bytes) == 0) integer(0) else seq(1L, length(bytes), by = block)
+      blocks <- lapply(starts, function(at) bgzf_block(bytes[at:min(at + block - 1L, length(bytes))]))
+      c(unlist(blocks), bgzf_block(raw(0)))
+    })
+}
+
+# One BGZF block: a gzip member with the extra field BC holding its size less one.
+bgzf_block <- function(bytes) {
+  member <- gzip_bytes(bytes)
+  stopifnot(member[4] == as.raw(0)) # R writes no optional header fields
+  size <- length(member) + 8L - 1L
+  c(member[1:3], as.raw(4), member[5:10], as.raw(c(6, 0, 0x42, 0x43, 2, 0, size %% 256L, size %/% 256L)),
+    member[-(1:10)])
+}
+
+zstd_bytes <- function(bytes) {
+  if (Sys.which("zstd") == "") return(NULL)
+  input <- tempfile()
+  output <- tempfile()
+  on.exit(unlink(c(input, output)))
+  writeBin(bytes, input)
+  stopifnot(system2("zstd", c("-q", "-f", "-o", output, input)) == 0)
+  read_bytes(output)
+}
+
+# Whether this build reads the format, with a visible skip where it does not.
+skip_without_decoder <- function(format) {
+  formats <- file_formats()
+  skip_if(is.na(formats$decoder[formats$format == format]), paste("this build does not read", format))
+}

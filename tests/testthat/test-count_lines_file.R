@@ -84,13 +84,16 @@ test_that("a gzip stream that ends early or does not inflate is an error, never 
     list("the magic bytes alone", compressed[1:2], "unexpected end of file"),
     list("a byte of the deflate data changed", flipped(n %/% 2), "[a-z]"),
     list("its CRC changed", flipped(n - 6), "incorrect data check"),
-    list("its length changed", flipped(n - 2), "incorrect length check"),
-    list("bytes after the last member", c(compressed, charToRaw("trailing text\n")), "incorrect header check")
+    # ISA-L reports a wrong length as a failed data check.
+    list("its length changed", flipped(n - 2), "incorrect (length|data) check"),
+    list("bytes after the last member", c(compressed, charToRaw("trailing text\n")),
+         sprintf("the bytes after the last member, at offset %d, are not a gzip member", n))
   )
   before <- open_descriptors()
   for (case in cases) {
     path <- local_file_of(case[[2]], fileext = ".gz")
-    expect_error(count_lines_file(path), sprintf("cannot inflate '.*': .*%s", case[[3]]), label = case[[1]])
+    expect_error(count_lines_file(path), sprintf("cannot decompress '.*', a gzip file: .*%s", case[[3]]),
+                 label = case[[1]])
   }
   expect_identical(open_descriptors(), before)
 })

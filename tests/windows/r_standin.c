@@ -22,6 +22,7 @@ SEXP R_NamesSymbol;
 SEXP R_BaseEnv;
 int R_NaInt;
 SEXP R_ClassSymbol;
+SEXP R_RowNamesSymbol;
 SEXP R_DimNamesSymbol;
 SEXP R_DimSymbol;
 double R_NaReal;

@@ -24,10 +24,11 @@ for makevars in $candidates; do
 done
 
 # A variable of that Makevars as make expands it; Windows R has no
-# visibility flag and this build no configure run.
+# visibility flag and this build no configure run, so none of the decoders
+# the Linux configure found: the build with zlib alone.
 makevar() {
   printf 'print:\n\t@echo $(%s)\n' "$1" |
-    make -s --no-print-directory -C src -f "$makevars" -f - print CXX_VISIBILITY= ENV_CPPFLAGS=
+    make -s --no-print-directory -C src -f "$makevars" -f - print CXX_VISIBILITY= ENV_CPPFLAGS= FORMAT_CPPFLAGS= FORMAT_LIBS=
 }
 objects=$(makevar OBJECTS)
 cxx_std=$(makevar CXX_STD)

@@ -1,0 +1,68 @@
+// A compressed file's text is counted as a plain file's bytes are: its
+// parts hand the decoded text to the same measures. What this side adds is
+// R's: the refusals, and the messages of a decoder's failure.
+#include <cstdio>
+
+#include "dispatch/thread_count.h"
+#include "formats/block_cuts.h"
+#include "r/file_state.h"
+
+namespace {
+
+// Compressed bytes are read a piece of this size at a time.
+constexpr size_t INPUT_BYTES = size_t{1} << 20;
+// Decoding costs far more than reading: a part of a file of blocks is
+// worth a thread of its own from this many compressed bytes on.
+constexpr uint64_t DECODED_PART_BYTES = uint64_t{1} << 20;
+
+} // namespace
+
+const file_format *text_format(file_count *count)
+{
+    uint8_t head[FORMAT_HEAD_BYTES];
+    bool ended = false;
+    count->offset = 0;
+    const file_format *format = format_of(head, read_input(count, head, sizeof head, &ended));
+    if (format == nullptr)
+        return nullptr;
+    if (format->decoder == nullptr)
+        fail_file("cannot count the text of '%s': it is in the %s format, and %s", count->name->shown, format->name,
+                  format->refusal);
+    // The text of a range would need all the text before it decoded.
+    if (count->ranged)
+        Rf_error("cannot count a range of '%s': it is %s-compressed; count the %s of the whole file",
+                 count->name->shown, format->name, count->order.measure->name);
+    return format;
+}
+
+// A block map of text is counted on one thread: where its parts' text
+// begins is not known before it is decoded.
+unsigned decoded_parts(file_count *count, uint64_t *edges)
+{
+    const uint64_t worth = count->length / DECODED_PART_BYTES;
+    const unsigned threads = configured_threads();
+    const unsigned most = worth == 0 ? 1 : worth < threads ? static_cast<unsigned>(worth) : threads;
+    if (count->format->block_bytes == nullptr || count->order.setup.block > 0) {
+        edges[0] = 0;
+        edges[1] = UINT64_MAX;
+        return 1;
+    }
+    return cut_at_blocks(count->file, *count->format, count->length, most, edges);
+}
+
+void give_decoder(file_count *count, file_part *part)
+{
+    part->decoder = count->format->decoder;
+    part->input = count_buffer(count, INPUT_BYTES);
+    part->input_bytes = INPUT_BYTES;
+}
+
+void raise_decoding_failure(const file_count *count, const decode_failure &failure)
+{
+    char reason[256];
+    if (failure.at_offset)
+        std::snprintf(reason, sizeof reason, failure.reason, static_cast<double>(failure.offset));
+    else
+        std::snprintf(reason, sizeof reason, "%s", failure.reason);
+    fail_file("cannot decompress '%s', a %s file: %s", count->name->shown, count->format->name, reason);
+}
