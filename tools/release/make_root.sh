@@ -8,7 +8,7 @@ set -eu
 root=$1
 here=$(dirname "$0")
 # devscripts brings checkbashisms, without which R CMD check warns.
-packages="r-base-dev,libsimde-dev,zlib1g-dev,r-cran-testthat,r-cran-cli,r-cran-knitr,r-cran-rmarkdown,pandoc,qpdf,tidy,devscripts"
+packages="r-base-dev,libsimde-dev,zlib1g-dev,libzstd-dev,liblzma-dev,libbz2-dev,libdeflate-dev,libisal-dev,r-cran-testthat,r-cran-cli,r-cran-knitr,r-cran-rmarkdown,pandoc,qpdf,tidy,devscripts"
 stamp="$root/.vantrel-packages"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$packages" ] && [ -x "$root/usr/bin/R" ]; then
