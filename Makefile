@@ -337,7 +337,7 @@ WINE_PREFIX ?= $(HOME)/.cache/vantrel/wine64
 
 # Vantrel.dll against msvcrt and UCRT, run under wine64 by a driver program.
 win-check: ## Vantrel.dll cross-built as Rtools would, its driver run under wine64
-	sh tools/win/check_dll.sh $(BUILD)/win $(WINE_PREFIX)
+	MAKEFLAGS= sh tools/win/check_dll.sh $(BUILD)/win $(WINE_PREFIX)
 
 # --- aarch64 under qemu-aarch64: cross-built, run by an emulated arm64 R -------
 # The arm64 Debian root lives outside the clone, so a fresh clone reuses it.

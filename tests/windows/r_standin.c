@@ -138,7 +138,6 @@ SEXP Rf_lang1(SEXP a) { not_provided("Rf_lang1"); }
 SEXP Rf_lang2(SEXP a, SEXP b) { not_provided("Rf_lang2"); }
 double Rf_asReal(SEXP x) { not_provided("Rf_asReal"); }
 Rboolean Rf_isNumeric(SEXP x) { not_provided("Rf_isNumeric"); }
-void Rf_warning(const char *format, ...) { not_provided("Rf_warning"); }
 char *R_alloc(size_t n, int size) { not_provided("R_alloc"); }
 const char *Rf_reEnc(const char *x, cetype_t ce_in, cetype_t ce_out, int subst) { not_provided("Rf_reEnc"); }
 const char *R_ExpandFileNameUTF8(const char *path) { not_provided("R_ExpandFileNameUTF8"); }
