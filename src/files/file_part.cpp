@@ -123,6 +123,10 @@ void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t e
     part->ended = false;
     part->failure = {};
     part->done.store(0, std::memory_order_relaxed);
+    // Bytes as stored until a decoder is given.
+    part->decoder = nullptr;
+    part->decoder_open = false;
+    part->needs_input = false;
     job.measure->start(&part->measure, job.setup);
     grow_part_output(part, job, output);
 }

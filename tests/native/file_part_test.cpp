@@ -286,7 +286,7 @@ protected:
     // `most` steps; *steps says how many it took.
     counted count_skipping_holes(const part_job &job, int most, int *steps)
     {
-        file_part part;
+        file_part part{};
         std::vector<uint8_t> buffer(64 << 10);
         const size_t block = job.setup.block;
         std::vector<int> blocks(block > 0 ? block_count(file.size, block) : 0, -1);

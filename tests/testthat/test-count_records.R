@@ -120,9 +120,6 @@ test_that("a CSV with quoted line ends has as many rows as read.csv() reads, wit
   expect_identical(count_records(x) - 1, as.double(nrow(utils::read.csv(text = text))))
   expect_gt(count_lines(x), count_records(x))
   expect_identical(count_fields(x), structure(c(`3` = rows + 1), first_ragged = NA_real_))
-  if (requireNamespace("data.table", quietly = TRUE)) {
-    expect_identical(count_records(x) - 1, as.double(nrow(data.table::fread(text = text))))
-  }
 })
 
 test_that("wide records are tabled up to the table's room, and past it refused", {

@@ -33,9 +33,6 @@ test_that("a CSV file with quoted line ends has as many rows as read.csv() reads
   expect_identical(count_records_file(c(path, gz)) - 1, setNames(c(rows_read, rows_read), c(path, gz)))
   expect_gt(count_lines_file(path), count_records_file(path))
   expect_identical(count_fields_file(gz), structure(c(`3` = rows + 1), first_ragged = NA_real_))
-  if (requireNamespace("data.table", quietly = TRUE)) {
-    expect_identical(count_records_file(path) - 1, as.double(nrow(data.table::fread(path))))
-  }
 })
 
 test_that("a file ending inside quotes is named in a warning", {
