@@ -111,6 +111,17 @@ test_that("compact sequences are counted region by region, never expanded", {
 # Whether x, or the vector a wrapper holds for it, is still a compact sequence.
 is_compact <- function(x) any(grepl("(compact)", capture.output(.Internal(inspect(x))), fixed = TRUE))
 
+# Whether this R keeps a compact sequence with dimensions compact once it is
+# read. R 4.6 gives one a wrapper, and reading the wrapper, as sum() or
+# rowSums() do, expands what it wraps: there no count can keep a compact
+# matrix compact.
+dimmed_compact_stays_compact <- function() {
+  x <- 0:9
+  dim(x) <- c(2L, 5L)
+  sum(x)
+  is_compact(x)
+}
+
 test_that("row and column counts of compact sequences cross regions as those of their values do", {
   # A region is 2048 values: rows cross one inside a column, columns of 2500
   # values span two.
@@ -127,18 +138,22 @@ test_that("row and column counts of compact sequences cross regions as those of 
     expect_identical(count_nonzero_cols(x), as.integer(colSums(values != 0)), label = case[[1]])
     expect_identical(count_nonzero_blocks(x, 7), as.integer(tapply(values != 0, (seq_along(values) - 1) %/% 7, sum)),
                      label = case[[1]])
-    expect_true(is_compact(x), label = case[[1]])
+    if (dimmed_compact_stays_compact()) expect_true(is_compact(x), label = case[[1]])
   }
 })
 
 test_that("a time limit stops a long count of a compact sequence, whatever the count", {
   withr::defer(setTimeLimit())
-  square <- 0:(5e4^2 - 1) # 2.5e9 doubles, seconds to count
-  dim(square) <- c(50000L, 50000L)
   counts <- list(count_nonzero = function() count_nonzero(1:1e10),
-                 count_nonzero_blocks = function() count_nonzero_blocks(1:4e9, 2^20),
-                 count_nonzero_rows = function() count_nonzero_rows(square),
-                 count_nonzero_cols = function() count_nonzero_cols(square))
+                 count_nonzero_blocks = function() count_nonzero_blocks(1:4e9, 2^20))
+  # Where reading a compact matrix expands it, its 20 GB would be made.
+  keeps_matrices <- dimmed_compact_stays_compact()
+  if (keeps_matrices) {
+    square <- 0:(5e4^2 - 1) # 2.5e9 doubles, seconds to count
+    dim(square) <- c(50000L, 50000L)
+    counts <- c(counts, list(count_nonzero_rows = function() count_nonzero_rows(square),
+                             count_nonzero_cols = function() count_nonzero_cols(square)))
+  }
   for (name in names(counts)) {
     # The limit ends with the count: one that runs to its end raises nothing.
     expect_error({
@@ -148,7 +163,7 @@ test_that("a time limit stops a long count of a compact sequence, whatever the c
     }, "time limit", label = name)
     setTimeLimit()
   }
-  expect_true(is_compact(square))
+  if (keeps_matrices) expect_true(is_compact(square))
   expect_identical(count_nonzero(1:1e7), 1e7) # nothing was left half-done
 })
 
