@@ -34,6 +34,12 @@ qemu64 sse2 sse41 avx2 avx512
 Haswell,-popcnt sse41 avx2 avx512
 Haswell,-pclmulqdq sse41 avx2 avx512'
 
+# Models whose backends another model runs already, with the same gaps:
+# Penryn runs SSE4.1 without POPCNT, Nehalem with it and without
+# PCLMULQDQ's users. Theirs is the automatic choice alone, so their native
+# suites leave every backend's kernel tests out.
+choice_only=' Haswell,-popcnt Haswell,-pclmulqdq '
+
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # Prints a step's output without the harmless warnings of qemu ("TCG doesn't
@@ -56,7 +62,9 @@ check_model() { # model, automatic choice, refused...
   shift 2
   log=$logs/$model.step
   echo "== $model"
-  step env GTEST_FILTER='-PastFourGiB/*:AllBackends/*/scalar*' sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
+  filter='-PastFourGiB/*:AllBackends/*/scalar*'
+  case $choice_only in *" $model "*) filter='-PastFourGiB/*:AllBackends/*' ;; esac
+  step env GTEST_FILTER="$filter" sh "$here/run_native_tests.sh" "$build" qemu-x86_64 -cpu "$model"
   grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tail -2
   step run_r "$model" "$expected" "$@"
   grep -v "TCG doesn't support" "$log"
