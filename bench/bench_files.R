@@ -272,9 +272,9 @@ compressed_bench <- function(size = 2^28, rounds = 3) {
   lines <- count_lines_file(text)
   ways <- list()
   for (name in names(made)) {
-    spec <- made[[name]]
-    if (!has(spec[[1]]) || !reads(spec[[4]])) {
-      cat("no", name, "bench: no", spec[[1]], "or the build does not read", spec[[4]], "\n")
+    maker <- made[[name]]
+    if (!has(maker[[1]]) || !reads(maker[[4]])) {
+      cat("no", name, "bench: no", maker[[1]], "or the build does not read", maker[[4]], "\n")
       next
     }
     path <- file.path(folder, paste0("bench-256MiB.csv.", name))
@@ -285,13 +285,13 @@ compressed_bench <- function(size = 2^28, rounds = 3) {
         for (p in pieces) system(sprintf("zstd -q -3 -c %s >> %s", shQuote(p), shQuote(path)))
         unlink(pieces)
       } else {
-        system(sprintf("%s %s > %s", spec[[2]], quoted, shQuote(path)))
+        system(sprintf("%s %s > %s", maker[[2]], quoted, shQuote(path)))
       }
     }
     stopifnot(count_lines_file(path) == lines)
     local({
       p <- path
-      cli <- spec[[3]]
+      cli <- maker[[3]]
       ways[[paste(name, "cli")]] <<- function() shell_seconds(sprintf("%s %s | wc -l > /dev/null", cli, shQuote(p)))
       ways[[paste(name, "one")]] <<- function() seconds_on(1, count_lines_file(p))
       ways[[paste(name, "all")]] <<- function() seconds(count_lines_file(p))
