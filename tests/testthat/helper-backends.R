@@ -31,8 +31,12 @@ available_backends <- function() simd_info()$available_backends
 # where every instruction is emulated, the automatic choice alone; the plain
 # run and the native suites, emulated ones included, cover every backend.
 backends_to_sweep <- function() {
-  if (identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true")) simd_backend() else available_backends()
+  if (every_instruction_emulated()) simd_backend() else available_backends()
 }
+
+# Whether this run is one of valgrind's or the arm64 emulator's, which set
+# VANTREL_ONE_BACKEND=true.
+every_instruction_emulated <- function() identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true")
 
 # Every length from every start of a sweep, each case named, and the slices
 # of `values` they name: counts of the slices, compared as one named list,

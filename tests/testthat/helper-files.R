@@ -114,7 +114,7 @@ stores_holes <- function(path) {
 # valgrind and the arm64 emulator (VANTREL_ONE_BACKEND=true), where every
 # instruction is emulated, the first and the last.
 cases_to_run <- function(cases) {
-  if (!identical(Sys.getenv("VANTREL_ONE_BACKEND"), "true") || length(cases) <= 2) return(cases)
+  if (!every_instruction_emulated() || length(cases) <= 2) return(cases)
   cases[c(1, length(cases))]
 }
 

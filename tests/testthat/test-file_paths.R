@@ -95,6 +95,10 @@ test_that("a bad on_error is refused, naming the call", {
 
 test_that("a time limit stops a call with on_error = \"na\" and its bar writes few lines to a log", {
   skip_on_cran() # writes outside the session's temporary folder
+  # There one drawing of the bar outlasts the limit, and cli's handler of
+  # the bar's message takes the limit's error for its own and drops it: the
+  # count of a tebibyte then runs on for hours.
+  skip_if(every_instruction_emulated(), "a drawing of the bar outlasts the time limit")
   skip_on_os(c("windows", "mac", "solaris"))
   skip_if_not(has_proc_fd() && dir.exists("/dev/shm"), "needs /proc/self/fd and /dev/shm")
   skip_if_not(all(c("cli_tick_pause", "cli_tick_resume") %in% ls(asNamespace("cli"))),
