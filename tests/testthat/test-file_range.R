@@ -79,9 +79,11 @@ test_that("ranges are refused as for vectors, with the file's size as the limit,
 })
 
 test_that("a range of a file that reports no size is refused, whichever count takes it", {
-  skip_if_not(file.exists("/proc/self/cmdline"), "needs /proc/self/cmdline")
-  proc <- "/proc/self/cmdline"
-  refusal <- paste0("^cannot count a range of '/proc/self/cmdline': the file reports no size, ",
+  # Not a file of /proc/self: qemu's user mode stands in for those with
+  # files of its own, which report their size.
+  proc <- "/proc/version"
+  skip_if_not(file.exists(proc) && file.size(proc) == 0, "needs a /proc file that reports no size")
+  refusal <- paste0("^cannot count a range of '/proc/version': the file reports no size, ",
                     "as files in /proc and /sys do; only the whole file can be counted$")
   ranged <- list(quote(count_nonzero_file(proc, 1, 3)), quote(count_nonzero_file(proc, from = 2)),
                  quote(count_byte_file(proc, 0, to = 3)), quote(count_lines_file(proc, 1, 0)),
