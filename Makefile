@@ -208,7 +208,7 @@ reduced-build-check: ## the package built with zlib alone installs and passes th
 	rm -rf $(REDUCED) $(REDUCED_LIB) && mkdir -p $(REDUCED)/Vantrel $(REDUCED_LIB)
 	tar --exclude=./build --exclude='*.o' --exclude='*.so' --exclude=./src/format_libs.mk \
 	  --exclude=./src/env_cppflags.mk -cf - . | (cd $(REDUCED)/Vantrel && tar -xf -)
-	VANTREL_ZLIB_ONLY=true $(R) CMD INSTALL --no-test-load --library=$(REDUCED_LIB) $(REDUCED)/Vantrel
+	$(R_MAKEFLAGS) VANTREL_ZLIB_ONLY=true $(R) CMD INSTALL --no-test-load --library=$(REDUCED_LIB) $(REDUCED)/Vantrel
 	grep -q 'FORMAT_LIBS = *$$' $(REDUCED)/Vantrel/src/format_libs.mk
 	for test in $(FILE_TESTS); do \
 	  NOT_CRAN=true R_LIBS=$(REDUCED_LIB) $(R) --vanilla --no-echo -e \
