@@ -154,8 +154,10 @@ test_that("a compressed file's bytes are counted as stored unless decompress is 
 test_that("a gzip bomb is counted in bounded memory", {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))
-  # 64 members of 16 MiB of zeros: 1 GiB of text in a few hundred KiB.
-  path <- local_file_of(rep(gzip_bytes(raw(16 * 2^20)), 64), fileext = ".gz")
+  # 512 members of 16 MiB of zeros: 8 GiB of text in 8 MiB. Where every
+  # instruction is emulated, 64 of them: the bound is the same, the time not.
+  members <- if (every_instruction_emulated()) 64 else 512
+  path <- local_file_of(rep(gzip_bytes(raw(16 * 2^20)), members), fileext = ".gz")
   code <- paste(
     "peak <- function() as.numeric(sub('[^0-9]*([0-9]+).*', '\\\\1', grep('VmHWM', readLines('/proc/self/status'), value = TRUE)))",
     "library(Vantrel); before <- peak()",
@@ -163,7 +165,7 @@ test_that("a gzip bomb is counted in bounded memory", {
     "cat(n, peak() - before, sep = '\\n')", sep = "\n")
   withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
   out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE)
-  expect_identical(out[1], format(2^30, scientific = FALSE))
+  expect_identical(out[1], format(members * 2^24, scientific = FALSE))
   expect_lt(as.numeric(out[2]), 32 * 1024) # KiB more at the peak
 })
 
