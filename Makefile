@@ -351,8 +351,13 @@ ARM64_OBJECTS  := $(addprefix $(ARM64)/pkg/src/,$(OBJECTS))
 ARM64_FLAGS    := -std=c++17 -O1 -g -Wall -Wextra -Isrc -Iinst/include -DVTL_BUILDING \
                   -I$(ARM64)/include -I$(ARM64_ROOT)/usr/share/R/include \
                   -DVTL_R_HOME='"$(ARM64_ROOT)/usr/lib/R"'
-# Named by path: a -L into the root would hand the linker the root's libc.so script.
-ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a $(ARM64_LIBDIR)/libz.a -lpthread -L$(ARM64_ROOT)/usr/lib/R/lib -lR \
+# The decoders the arm64 configure found, read from what it wrote when the
+# recipe runs (it is written by arm64-install, after make has read this file).
+arm64_format   = $$(sed -n 's/^FORMAT_$(1) =//p' $(ARM64)/pkg/src/format_libs.mk)
+# Named by path, or from install.sh's folder of links: a -L into the root
+# would hand the linker the root's libc.so script.
+ARM64_LIBS     := $(ARM64_LIBDIR)/libgtest.a -L$(ARM64)/libs $(call arm64_format,LIBS) -lz \
+                  -lpthread -L$(ARM64_ROOT)/usr/lib/R/lib -lR \
                   -Wl,-rpath,$(ARM64_ROOT)/usr/lib/R/lib \
                   -Wl,-rpath-link,$(ARM64_LIBDIR):$(ARM64_ROOT)/lib/aarch64-linux-gnu
 
@@ -381,7 +386,7 @@ arm64_native_objects = $(patsubst tests/native/%.cpp,$(ARM64_NATIVE_OBJ)/%.o,$(1
 
 $(ARM64_NATIVE_OBJ)/%.o: tests/native/%.cpp tests/native/*.h arm64-install
 	@mkdir -p $(dir $@)
-	$(ARM64_CXX) $(ARM64_FLAGS) -c -o $@ $<
+	$(ARM64_CXX) $(ARM64_FLAGS) $(call arm64_format,CPPFLAGS) -c -o $@ $<
 
 $(ARM64)/native_test: $(call arm64_native_objects,$(TEST_SRCS))
 	$(ARM64_CXX) $(ARM64_FLAGS) -o $@ $^ $(ARM64_OBJECTS) $(ARM64_LIBS)

@@ -82,6 +82,19 @@ cat("  count_matches() one thread over lengths(gregexpr(fixed = TRUE)) on 16 MiB
 simd_set_threads(threads)
 cat(sprintf("  count_matches(x, \"ERROR\") on %d threads: %s\n", threads,
             gb_per_s(function() count_matches(text, "ERROR"), length(text), 5)))
+if (requireNamespace("stringi", quietly = TRUE)) {
+  cat(sprintf("  count_matches() on %d threads over stringi::stri_count_fixed(): %s\n", threads,
+              alternating_ratio(function() count_matches(text, "ERROR"),
+                                function() stringi::stri_count_fixed(string, "ERROR"), 1, 5)))
+  # Where the memory does not set the pace of both: 1 MiB, in L2.
+  cached <- text[seq_len(2^20)]
+  cached_string <- rawToChar(cached)
+  simd_set_threads(1)
+  cat("  the same on 1 MiB of it, one thread:",
+      alternating_ratio(function() count_matches(cached, "ERROR"),
+                        function() stringi::stri_count_fixed(cached_string, "ERROR"), 200, 5), "\n")
+  simd_set_threads(threads)
+}
 periodic <- rep(charToRaw("a"), 2^26)
 cat(sprintf("  count_matches(x, \"aa\") on 64 MiB of one 'a' after another, %d threads: %s\n", threads,
             gb_per_s(function() count_matches(periodic, "aa"), length(periodic), 1, 3)))

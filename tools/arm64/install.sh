@@ -11,13 +11,17 @@ out=$(cd "$out" && pwd)
 
 # Only these headers of the root: its C library headers would shadow the
 # cross compiler's own.
-for entry in simde gtest zlib.h zconf.h; do
+for entry in simde gtest zlib.h zconf.h zstd.h zstd_errors.h lzma.h lzma bzlib.h libdeflate.h isa-l isa-l.h; do
   ln -sfn "$root/usr/include/$entry" "$out/include/$entry"
 done
-# zlib's library by itself too, for the same reason: a -L into the root
-# would hand the linker the root's libc.so script.
-mkdir -p "$out/zlib"
-ln -sfn "$root/usr/lib/aarch64-linux-gnu/libz.so" "$out/zlib/libz.so"
+# The decoders' libraries by themselves too, for the same reason: a -L into
+# the root would hand the linker the root's libc.so script. configure finds
+# them here as it finds them on a host.
+rm -rf "$out/zlib"
+mkdir -p "$out/libs"
+for lib in libz libzstd liblzma libbz2 libdeflate libisal; do
+  ln -sfn "$root/usr/lib/aarch64-linux-gnu/$lib.so" "$out/libs/$lib.so"
+done
 
 cross=aarch64-linux-gnu
 cat >"$out/Makevars" <<MAKEVARS
@@ -29,7 +33,7 @@ CXX17 = $cross-g++
 CXX20 = $cross-g++
 SHLIB_CXXLD = $cross-g++
 CPPFLAGS = -I$out/include
-LDFLAGS = -L$out/zlib
+LDFLAGS = -L$out/libs
 MAKEVARS
 
 # R builds in the source folder: give it a copy, so the host's objects in

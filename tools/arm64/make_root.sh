@@ -6,7 +6,7 @@
 set -eu
 root=$1
 here=$(dirname "$0")
-packages="r-base-core,r-base-dev,r-cran-cli,r-cran-testthat,r-cran-withr,r-cran-knitr,r-cran-rmarkdown,libsimde-dev,zlib1g-dev,libgtest-dev"
+packages="r-base-core,r-base-dev,r-cran-cli,r-cran-testthat,r-cran-withr,r-cran-knitr,r-cran-rmarkdown,libsimde-dev,zlib1g-dev,libgtest-dev,libzstd-dev,liblzma-dev,libbz2-dev,libdeflate-dev,libisal-dev"
 stamp="$root/.vantrel-packages"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$packages" ]; then
