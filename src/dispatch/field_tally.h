@@ -79,6 +79,7 @@ struct field_state {
 
 struct field_tally {
     field_state state[2]; // for text that starts outside [0] or inside [1] quotes
+    bool leads = false;   // the text begins here, outside quotes: state[0] alone is kept
     bool flips = false;   // an odd number of quote bytes
     bool any = false;     // some byte has been seen
     bool first_was_lf = false;

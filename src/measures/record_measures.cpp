@@ -63,6 +63,7 @@ void start_fields(measure_state *state, const measure_setup &setup)
     fields->bytes = {setup.quote, setup.sep, setup.quoted};
     fields->out = setup.fields;
     fields->tally = field_tally{};
+    fields->tally.leads = setup.starts_text;
 }
 
 void add_fields_of(measure_state *state, const uint8_t *data, size_t n)
