@@ -49,29 +49,28 @@ enum : unsigned { RUN_WORD_ENDS = 4 };
 
 // The usual word, without a branch that depends on where its ends are: a
 // run is going, and the word's ends, at most RUN_WORD_ENDS, each end a
-// record of the run's field count. False, with nothing changed, for any
-// other word. Looping over the ends instead mispredicts where each word's
-// loop stops: it measured twice as slow on Zen 5.
+// record of the run's field count, so that end i (from 1) has i times the
+// run's separators per record below it, less the tail. False, with nothing
+// changed, for any other word. A loop over the ends instead mispredicts
+// where each word's loop stops.
 template <typename K>
 static VTL_ALWAYS_INLINE inline bool walk_run_word(field_walk &walk, uint64_t ends, uint64_t separators)
 {
-    const uint64_t per_record = walk.run_fields - 1;
-    uint64_t left = ends, expected = per_record - walk.tail, differ = 0, below_last = 0, count = 0;
+    const uint64_t per_record = walk.run_fields - 1, count = K::popcount(ends);
+    uint64_t left = ends, expected = per_record - walk.tail, differ = 0;
     VTL_UNROLLED
     for (unsigned slot = 0; slot < RUN_WORD_ENDS; slot++) {
-        const uint64_t present = left != 0;
         const uint64_t below = K::popcount(separators & ((left & (0 - left)) - 1));
-        differ |= present & (below != expected);
-        below_last = present ? below : below_last;
-        count += present;
+        differ |= uint64_t{below != expected} << slot;
         expected += per_record;
         left &= left - 1;
     }
-    if ((differ | left | (walk.run_length == 0)) != 0)
+    // Ends beyond the slots leave `left`; then count is no shift.
+    if ((differ & ((uint64_t{1} << (count & 63)) - 1)) != 0 || left != 0 || walk.run_length == 0)
         return false;
     walk.ends += count;
     walk.run_length += count;
-    walk.tail = (count != 0 ? 0 : walk.tail) + K::popcount(separators) - below_last;
+    walk.tail = walk.tail + K::popcount(separators) - count * per_record;
     return true;
 }
 
