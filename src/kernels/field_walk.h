@@ -65,8 +65,11 @@ static VTL_ALWAYS_INLINE inline bool walk_run_word(field_walk &walk, uint64_t en
         expected += per_record;
         left &= left - 1;
     }
-    // Ends beyond the slots leave `left`; then count is no shift.
-    if ((differ & ((uint64_t{1} << (count & 63)) - 1)) != 0 || left != 0 || walk.run_length == 0)
+    // Only the first `count` slots hold an end; more ends than slots leave
+    // `left`. Two shifts keep the bits of those slots, with no mask to
+    // build (GCC builds it in an AVX-512 opmask register, and waits on the
+    // moves there and back).
+    if (((differ << ((63 - count) & 63)) << 1) != 0 || left != 0 || walk.run_length == 0)
         return false;
     walk.ends += count;
     walk.run_length += count;
@@ -82,17 +85,17 @@ static VTL_ALWAYS_INLINE inline void walk_field_word(field_walk &walk, uint64_t 
 }
 
 // The job: bit j of a word's quote state is its inside bit XOR `flip`, and
-// nothing is inside where the text is not quoted.
-template <typename K, bool BOTH>
+// nothing is inside where the text is not QUOTED.
+template <typename K, bool BOTH, bool QUOTED>
 static VTL_ALWAYS_INLINE inline void walk_field_words(const quoted_word *words, size_t count, uint64_t flip,
-                                                      uint64_t quoted, field_walk *walks)
+                                                      field_walk *walks)
 {
     field_walk outside = walks[0], inside = walks[BOTH ? 1 : 0];
-    for (size_t i = 0; i < count; i++) {
-        const uint64_t in_quotes = (words[i].inside & quoted) ^ flip;
-        walk_field_word<K>(outside, words[i].ends & ~in_quotes, words[i].separators & ~in_quotes);
+    for (const quoted_word *word = words, *last = words + count; word != last; word++) {
+        const uint64_t in_quotes = QUOTED ? word->inside ^ flip : 0;
+        walk_field_word<K>(outside, word->ends & ~in_quotes, word->separators & ~in_quotes);
         if (BOTH)
-            walk_field_word<K>(inside, words[i].ends & in_quotes, words[i].separators & in_quotes);
+            walk_field_word<K>(inside, word->ends & in_quotes, word->separators & in_quotes);
     }
     walks[0] = outside;
     if (BOTH)
@@ -103,11 +106,13 @@ template <typename K>
 static VTL_ALWAYS_INLINE inline void count_fields_of_words(const quoted_word *words, size_t count, bool flipped,
                                                            bool quoted, field_walk *walks, unsigned states)
 {
-    const uint64_t flip = flipped ? ~uint64_t{0} : 0, quote_bits = quoted ? ~uint64_t{0} : 0;
-    if (states == 2)
-        walk_field_words<K, true>(words, count, flip, quote_bits, walks);
+    const uint64_t flip = flipped ? ~uint64_t{0} : 0;
+    if (!quoted)
+        walk_field_words<K, false, false>(words, count, 0, walks);
+    else if (states == 2)
+        walk_field_words<K, true, true>(words, count, flip, walks);
     else
-        walk_field_words<K, false>(words, count, flip, quote_bits, walks);
+        walk_field_words<K, false, true>(words, count, flip, walks);
 }
 
 } // namespace
