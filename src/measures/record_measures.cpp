@@ -1,6 +1,7 @@
 // The records of delimited text and the fields of each, as file measures:
 // each part tallies for both starting quote states (record_tally.h,
-// field_tally.h), and parts join in order as the threaded counts in memory
+// field_tally.h; the fields of a part at the file's start for the outside
+// state alone), and parts join in order as the threaded counts in memory
 // join them.
 #include "dispatch/field_tally.h"
 #include "dispatch/record_tally.h"
