@@ -4,8 +4,8 @@
 #' rule of [count_records()]: a line end inside a quoted field does not end
 #' a record. `count_fields_file()` tells how many fields those records have.
 #' Both read a file in constant memory, a large one on up to
-#' [simd_threads()] threads, each part counted for both quote states it may
-#' start in and the parts joined in order; a file that begins with the gzip
+#' [simd_threads()] threads, each part after the first counted for both quote
+#' states it may start in and the parts joined in order; a file that begins with the gzip
 #' magic bytes is inflated as it is read, as by [count_lines_file()].
 #'
 #' A file that ends inside quotes gives its count, its last record running

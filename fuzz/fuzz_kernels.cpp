@@ -2,8 +2,9 @@
 // runs must agree with a plain byte loop on a buffer, length and start offset
 // drawn from the input, with the buffer ending flush against a PROT_NONE page;
 // the typed kernels read its last whole int32 and double values, the
-// delimited-text job must give the loop's counts and masks, and the
-// fixed-string count looks for a piece of the buffer itself.
+// delimited-text job must give the loop's counts and masks, the fields job
+// the loop's walks of those masks, and the fixed-string count looks for a
+// piece of the buffer itself.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr size_t BUFFER_PAGES = 2;
+
+void check(const char *job, const char *backend, size_t got, size_t expected, size_t n, size_t offset);
 
 // The oracles are the harness's own loops, not kernels of the library.
 struct reference_counts {
@@ -53,6 +56,79 @@ void reference_quoted_text(const uint8_t *data, size_t n, uint8_t quote, uint8_t
         out->words[i / 64].inside |= inside ? bit : 0;
     }
     out->counts.open_at_end = inside;
+}
+
+// The fields job on those masks, for both starting states, bit by bit: the
+// walks it ends with, and how many runs it handed on, summed by their
+// fields and records.
+struct reference_fields {
+    field_walk walks[2];
+    uint64_t runs[2], run_sum[2];
+};
+
+void take_run_sum(void *to, uint64_t fields, uint64_t records)
+{
+    uint64_t *sum = static_cast<uint64_t *>(to);
+    sum[0]++;
+    sum[1] = sum[1] * 31 + fields * 7 + records;
+}
+
+void reference_field_word(field_walk &walk, uint64_t ends, uint64_t separators)
+{
+    for (unsigned bit = 0; bit < 64; bit++) {
+        if (ends >> bit & 1) {
+            if (walk.ends++ > 0) {
+                if (walk.run_length != 0 && walk.tail + 1 == walk.run_fields) {
+                    walk.run_length++;
+                } else {
+                    if (walk.run_length != 0)
+                        walk.hand_on(walk.to, walk.run_fields, walk.run_length);
+                    walk.run_fields = walk.tail + 1;
+                    walk.run_length = 1;
+                }
+            }
+            walk.tail = 0;
+        }
+        if (separators >> bit & 1)
+            (walk.ends == 0 ? walk.head : walk.tail)++;
+    }
+}
+
+void reference_field_walks(const quoted_word *words, size_t count, bool flipped, reference_fields *out)
+{
+    uint64_t sums[2][2] = {};
+    for (unsigned s = 0; s < 2; s++)
+        out->walks[s] = {0, 0, 0, 0, 0, take_run_sum, sums[s]};
+    for (size_t i = 0; i < count; i++) {
+        const uint64_t inside = words[i].inside ^ (flipped ? ~uint64_t{0} : 0);
+        reference_field_word(out->walks[0], words[i].ends & ~inside, words[i].separators & ~inside);
+        reference_field_word(out->walks[1], words[i].ends & inside, words[i].separators & inside);
+    }
+    for (unsigned s = 0; s < 2; s++) {
+        out->runs[s] = sums[s][0];
+        out->run_sum[s] = sums[s][1];
+        out->walks[s].to = nullptr;
+    }
+}
+
+void check_fields(const backend_entry &entry, const quoted_word *words, size_t count, bool flipped,
+                  const reference_fields &expected, size_t n, size_t offset)
+{
+    uint64_t sums[2][2] = {};
+    field_walk walks[2];
+    for (unsigned s = 0; s < 2; s++)
+        walks[s] = {0, 0, 0, 0, 0, take_run_sum, sums[s]};
+    entry.kernels->count_fields(words, count, flipped, true, walks, 2);
+    for (unsigned s = 0; s < 2; s++) {
+        const field_walk &got = walks[s], &want = expected.walks[s];
+        check("count_fields ends", entry.name, got.ends, want.ends, n, offset);
+        check("count_fields head", entry.name, got.head, want.head, n, offset);
+        check("count_fields tail", entry.name, got.tail, want.tail, n, offset);
+        check("count_fields run", entry.name, got.run_fields, want.run_fields, n, offset);
+        check("count_fields run length", entry.name, got.run_length, want.run_length, n, offset);
+        check("count_fields runs handed on", entry.name, sums[s][0], expected.runs[s], n, offset);
+        check("count_fields runs' sum", entry.name, sums[s][1], expected.run_sum[s], n, offset);
+    }
 }
 
 // The histogram and the fixed-string count, by the plainest loops.
@@ -175,6 +251,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     const uint8_t quote = n > 0 ? data[n / 4] : '"', sep = n > 0 ? data[3 * n / 4] : ',';
     static reference_quoted quoted;
     reference_quoted_text(data, n, quote, sep, &quoted);
+    const bool flipped = input[0] & 1;
+    static reference_fields fields;
+    reference_field_walks(quoted.words, (n + 63) / 64, flipped, &fields);
     uint64_t expected_histogram[256] = {};
     reference_histogram(data, n, expected_histogram);
     // A pattern of 2 to 8 bytes cut from the buffer, so that it occurs.
@@ -200,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         check_typed("count_nonzero_int32", entry, entry.kernels->count_nonzero_int32, buf.end, n);
         check_typed("count_nonzero_double", entry, entry.kernels->count_nonzero_double, buf.end, n);
         check_quoted(entry, data, n, quote, sep, quoted, offset);
+        check_fields(entry, quoted.words, (n + 63) / 64, flipped, fields, n, offset);
     }
     return 0;
 }

@@ -38,8 +38,8 @@ those, one for each file in order, named by the paths.
 rule of \code{\link[=count_records]{count_records()}}: a line end inside a quoted field does not end
 a record. \code{count_fields_file()} tells how many fields those records have.
 Both read a file in constant memory, a large one on up to
-\code{\link[=simd_threads]{simd_threads()}} threads, each part counted for both quote states it may
-start in and the parts joined in order; a file that begins with the gzip
+\code{\link[=simd_threads]{simd_threads()}} threads, each part after the first counted for both quote
+states it may start in and the parts joined in order; a file that begins with the gzip
 magic bytes is inflated as it is read, as by \code{\link[=count_lines_file]{count_lines_file()}}.
 }
 \details{

@@ -92,6 +92,18 @@ for isa in avx2 avx512; do
   expect count_quoted_$isa "POPCNT" ' popcnt '
   expect count_quoted_$isa "PCLMULQDQ" ' v?pclmul'
 done
+# The fields job walks the delimited-text job's masks with its backend's bit
+# count: POPCNT where the selection promises it, else the portable count.
+for isa in scalar sse2 sse41 avx2 avx512; do
+  [ -n "$(in_function count_fields_$isa)" ] || fail "no count_fields_$isa in $lib"
+done
+for isa in sse2 sse41; do
+  refuse count_fields_$isa "POPCNT" ' popcnt '
+done
+refuse count_fields_scalar "instructions beyond SSE2" "$beyond"
+for isa in avx2 avx512; do
+  expect count_fields_$isa "POPCNT" ' popcnt '
+done
 # The fixed-string job compares each block with the pattern's first and last
 # bytes; the histogram is the same table loop everywhere, but each backend's
 # copy is its own.
@@ -153,7 +165,7 @@ fi
 
 # XGETBV is allowed in the probe that runs it only after seeing OSXSAVE.
 outside=$(judged <"$listing" | grep -E "$beyond" |
-  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|bytes|matches|line_ends|quoted)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
+  grep -Ev '^count_(nonzero|nonzero_int32|nonzero_double|byte|bytes|matches|line_ends|quoted|fields)_(sse41|avx2|avx512)(\.[a-z0-9.]+)? ' |
   grep -Ev '^(_Z[0-9]+)?native_xgetbv[a-z]* xgetbv( |$)' | grep -Ev "$rep_bsf" || true)
 if [ -n "$outside" ]; then
   fail "instructions beyond baseline x86-64 outside the SSE4.1, AVX2 and AVX-512 kernels:"

@@ -1,6 +1,6 @@
 // The fields of records from the kernel's masks: each 64-byte word's record
-// ends and separators outside quotes, walked end by end, so that the
-// separators before an end close one record.
+// ends and separators outside quotes, walked by the fields job of the same
+// kernel set, which hands on each run of records of one field count.
 #include "dispatch/field_tally.h"
 
 #include <vector>
@@ -84,100 +84,46 @@ void add_separators(field_state &state, uint64_t separators)
     (state.ends == 0 ? state.head : state.tail) += separators;
 }
 
-// The walk of a word, inlined into the loop over words: called, it measured
-// a quarter slower.
-#if defined(__GNUC__)
-#define WALK_INLINE __attribute__((always_inline)) inline
-#else
-#define WALK_INLINE inline
-#endif
-
-// The set bits of a word by the usual divide and conquer: with baseline
-// x86-64 flags __builtin_popcountll is a call into libgcc, which measured a
-// sixth of a field count.
-inline uint64_t bit_count(uint64_t x)
+// Takes a run that a walk hands on.
+void take_run(void *to, uint64_t fields, uint64_t records)
 {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return (x * 0x0101010101010101ULL) >> 56;
+    record_run *run = static_cast<record_run *>(to);
+    run->run_fields = fields;
+    run->run_length = records;
+    run->flush();
 }
 
-// One state's counts in registers while a pass walks its words: the
-// common record, of the field count of the one before, touches no memory.
-class state_walk {
-public:
-    explicit state_walk(field_state &state)
-        : state_(state), ends_(state.ends), head_(state.head), tail_(state.tail),
-          run_fields_(state.inner.run_fields), run_length_(state.inner.run_length)
-    {
-    }
-
-    // Adds one word's record ends and separators, both outside quotes.
-    // Each end counts the separators below it in the whole word, so that
-    // the counts of a word's ends do not wait on one another.
-    WALK_INLINE void walk(uint64_t ends, uint64_t separators)
-    {
-        uint64_t below_last = 0;
-        for (; ends != 0; ends &= ends - 1) {
-            const uint64_t below = bit_count(separators & ((ends & (0 - ends)) - 1));
-            close_record(below - below_last);
-            below_last = below;
-        }
-        if (separators != 0)
-            (ends_ == 0 ? head_ : tail_) += bit_count(separators) - below_last;
-    }
-
-    void finish(bool open)
-    {
-        state_.ends = ends_;
-        state_.head = head_;
-        state_.tail = tail_;
-        state_.inner.run_fields = run_fields_;
-        state_.inner.run_length = run_length_;
-        state_.open = open;
-    }
-
-private:
-    void close_record(uint64_t separators)
-    {
-        if (ends_++ == 0) {
-            head_ += separators;
-        } else if (run_length_ != 0 && tail_ + separators + 1 == run_fields_) {
-            run_length_++;
-        } else {
-            state_.inner.run_fields = run_fields_;
-            state_.inner.run_length = run_length_;
-            state_.inner.add(tail_ + separators + 1);
-            run_fields_ = state_.inner.run_fields;
-            run_length_ = state_.inner.run_length;
-        }
-        tail_ = 0;
-    }
-
-    field_state &state_;
-    uint64_t ends_, head_, tail_, run_fields_, run_length_;
-};
-
-// Adds the masks of n > 0 bytes to both states in one pass. The kernel's
-// inside mask is for text that starts outside quotes; the bytes before
-// these flip it when they hold an odd number of quotes, and text that
-// starts inside has its complement. Unquoted text has one state only.
-void walk_words(field_tally &tally, const quoted_word *words, size_t n, bool quoted)
+field_walk walk_of(field_state &state)
 {
-    const uint64_t flip = tally.flips ? ~uint64_t{0} : 0;
+    return {state.ends, state.head, state.tail, state.inner.run_fields, state.inner.run_length, take_run, &state.inner};
+}
+
+void keep_walk(field_state &state, const field_walk &walk, bool open)
+{
+    state.ends = walk.ends;
+    state.head = walk.head;
+    state.tail = walk.tail;
+    state.inner.run_fields = walk.run_fields;
+    state.inner.run_length = walk.run_length;
+    state.open = open;
+}
+
+// Adds the masks of n > 0 bytes to the states the tally keeps: both, or
+// only the first where the tally begins the text. The kernel's inside mask
+// is for text that starts outside quotes; the bytes before these flip it
+// when they hold an odd number of quotes, and text that starts inside has
+// its complement. Unquoted text has one state only.
+void walk_words(field_tally &tally, const kernel_set &kernels, const quoted_word *words, size_t n, bool quoted)
+{
+    const unsigned states = quoted && !tally.leads ? 2 : 1;
     const size_t count = (n + 63) / 64;
-    state_walk outside(tally.state[0]), inside(tally.state[1]);
-    uint64_t in_quotes = 0;
-    for (size_t i = 0; i < count; i++) {
-        in_quotes = quoted ? words[i].inside ^ flip : 0;
-        outside.walk(words[i].ends & ~in_quotes, words[i].separators & ~in_quotes);
-        if (quoted)
-            inside.walk(words[i].ends & in_quotes, words[i].separators & in_quotes);
-    }
+    field_walk walks[2] = {walk_of(tally.state[0]), walk_of(tally.state[1])};
+    kernels.count_fields(words, count, tally.flips, quoted, walks, states);
+    const uint64_t in_quotes = quoted ? words[count - 1].inside ^ (tally.flips ? ~uint64_t{0} : 0) : 0;
     const uint64_t last_end = words[count - 1].ends & uint64_t{1} << ((n - 1) % 64);
-    outside.finish((last_end & ~in_quotes) == 0);
-    inside.finish((last_end & in_quotes) == 0);
+    keep_walk(tally.state[0], walks[0], (last_end & ~in_quotes) == 0);
+    if (states == 2)
+        keep_walk(tally.state[1], walks[1], (last_end & in_quotes) == 0);
 }
 
 // Adds n > 0 bytes that fit one pass of the kernel.
@@ -192,7 +138,7 @@ void add_chunk(field_tally &tally, const kernel_set &kernels, const uint8_t *dat
     }
     quoted_word words[FIELD_CHUNK / 64];
     const quoted_counts counts = kernels.count_quoted(data, n, bytes.quote, bytes.sep, words);
-    walk_words(tally, words, n, bytes.quoted);
+    walk_words(tally, kernels, words, n, bytes.quoted);
     if (!tally.any)
         tally.first_was_lf = data[0] == '\n';
     tally.any = true;
@@ -265,6 +211,7 @@ field_tally count_fields_threaded(const kernel_set &kernels, const uint8_t *data
 {
     const unsigned parts = part_count(n, threads);
     std::vector<field_tally> tallies(parts);
+    tallies[0].leads = true;
     run_in_parts(n, PART_UNIT, parts, [&](unsigned part, size_t begin, size_t end) {
         add_fields(tallies[part], kernels, data + begin, end - begin, bytes);
     });

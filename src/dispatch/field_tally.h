@@ -1,7 +1,8 @@
 // The fields of each record of delimited text (record_tally.h's records):
 // the separator bytes outside quotes, plus one. Text arrives in pieces, as
 // for the records, and a piece's tally holds its fields for both starting
-// quote states, so that pieces counted apart are joined in order.
+// quote states, so that pieces counted apart are joined in order; only the
+// piece that begins the text knows its state, and keeps that one alone.
 #ifndef VANTREL_FIELD_TALLY_H
 #define VANTREL_FIELD_TALLY_H
 
@@ -79,6 +80,7 @@ struct field_state {
 
 struct field_tally {
     field_state state[2]; // for text that starts outside [0] or inside [1] quotes
+    bool leads = false;   // the text begins here, outside quotes: state[0] alone is kept
     bool flips = false;   // an odd number of quote bytes
     bool any = false;     // some byte has been seen
     bool first_was_lf = false;
@@ -105,8 +107,8 @@ void append_fields(field_tally &tally, const field_tally &after);
 // in the table.
 record_run field_records(const field_tally &tally);
 
-// The tally of [data, data+n) on up to `threads` threads, each part for
-// both starting states, joined in order. Throws std::bad_alloc.
+// The tally of [data, data+n) on up to `threads` threads, each part but the
+// first for both starting states, joined in order. Throws std::bad_alloc.
 field_tally count_fields_threaded(const kernel_set &kernels, const uint8_t *data, size_t n, field_bytes bytes,
                                   unsigned threads);
 

@@ -127,7 +127,11 @@ void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t e
     part->decoder = nullptr;
     part->decoder_open = false;
     part->needs_input = false;
-    job.measure->start(&part->measure, job.setup);
+    // Only a part at the file's start knows that it starts outside quotes;
+    // the first part of a range counts as if it might not.
+    measure_setup setup = job.setup;
+    setup.starts_text = begin == 0;
+    job.measure->start(&part->measure, setup);
     grow_part_output(part, job, output);
 }
 

@@ -54,6 +54,7 @@
 #define VANTREL_BLOCK_LOOP_H
 
 #include "kernels/byte_histogram.h"
+#include "kernels/field_walk.h"
 #include "kernels/kernel_target.h"
 
 namespace {
@@ -486,6 +487,11 @@ VTL_ALWAYS_INLINE inline quoted_counts count_quoted(const uint8_t *data, size_t 
                                      quoted_word *words)             \
     {                                                                \
         return count_quoted<K>(data, n, quote, sep, words);          \
+    }                                                                \
+    void count_fields_##isa(const quoted_word *words, size_t count, bool flipped, bool quoted, \
+                            field_walk *walks, unsigned states)      \
+    {                                                                \
+        count_fields_of_words<K>(words, count, flipped, quoted, walks, states); \
     }                                                                \
     void count_bytes_##isa(const uint8_t *data, size_t n, uint64_t *counts) \
     {                                                                \

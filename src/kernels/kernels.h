@@ -69,6 +69,28 @@ struct quoted_counts {
 typedef quoted_counts (*quoted_kernel)(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep,
                                        quoted_word *words);
 
+// The fields of one starting quote state's records, as a walk over quoted
+// words carries them: the record ends so far, the separators before the
+// first end (all of them while there is none) and after the last, and the
+// latest records after the first, all of one field count, not yet handed
+// on (run_length 0: none). A record of another field count hands the run
+// on, to hand_on(to, fields, records), and starts the next.
+struct field_walk {
+    uint64_t ends, head, tail;
+    uint64_t run_fields, run_length;
+    void (*hand_on)(void *to, uint64_t fields, uint64_t records);
+    void *to;
+};
+
+// Adds words[0, count) to walks[0], for text that starts outside quotes,
+// and, when states is 2, to walks[1], for text that starts inside: each
+// takes the ends and separators of its own state. `flipped`: the text
+// before these words holds an odd number of quotes, so the words' inside
+// masks are complemented. Unless `quoted`, no byte is a quote and nothing
+// is inside.
+typedef void (*field_kernel)(const quoted_word *words, size_t count, bool flipped, bool quoted, field_walk *walks,
+                             unsigned states);
+
 // Every job of one backend. A selection installs one set, so that no count
 // can mix the kernels of two backends.
 struct kernel_set {
@@ -78,6 +100,7 @@ struct kernel_set {
     int32_kernel count_nonzero_int32;
     double_kernel count_nonzero_double;
     quoted_kernel count_quoted;
+    field_kernel count_fields;
     histogram_kernel count_bytes;
     match_kernel count_matches;
 };
@@ -89,6 +112,8 @@ struct kernel_set {
     size_t count_nonzero_int32_##isa(const int32_t *data, size_t n, size_t *na);                                     \
     size_t count_nonzero_double_##isa(const double *data, size_t n, size_t *na);                                     \
     quoted_counts count_quoted_##isa(const uint8_t *data, size_t n, uint8_t quote, uint8_t sep, quoted_word *words); \
+    void count_fields_##isa(const quoted_word *words, size_t count, bool flipped, bool quoted, field_walk *walks,     \
+                            unsigned states);                                                                        \
     void count_bytes_##isa(const uint8_t *data, size_t n, uint64_t *counts);                                         \
     size_t count_matches_##isa(const uint8_t *data, size_t n, const uint8_t *pattern, size_t m, size_t *last_end);   \
     extern const kernel_set kernels_##isa
@@ -118,7 +143,7 @@ extern const int simde_native_neon;
     extern "C" const kernel_set kernels_##isa = {count_nonzero_##isa, count_byte_##isa,            \
                                                  count_line_ends_##isa, count_nonzero_int32_##isa, \
                                                  count_nonzero_double_##isa, count_quoted_##isa,   \
-                                                 count_bytes_##isa, count_matches_##isa}
+                                                 count_fields_##isa, count_bytes_##isa, count_matches_##isa}
 
 // The tails every kernel shares: the bytes past its last whole block. They
 // are shorter than a block, so they are kept scalar; clang 14 also crashes

@@ -1,7 +1,21 @@
 // Plain loops: the reference every vector kernel must agree with, and
 // the only kernels on builds without a vector backend.
 #include "kernels/byte_histogram.h"
+#include "kernels/field_walk.h"
 #include "kernels/kernels.h"
+#include "kernels/portable_popcount.h"
+
+namespace {
+
+// The set bits of a word without POPCNT, which a scalar build cannot assume.
+struct plain_bits {
+    static uint64_t popcount(uint64_t word)
+    {
+        return portable_popcount64(word);
+    }
+};
+
+} // namespace
 
 extern "C" {
 
@@ -61,6 +75,12 @@ quoted_counts count_quoted_scalar(const uint8_t *data, size_t n, uint8_t quote, 
     }
     counts.open_at_end = inside;
     return counts;
+}
+
+void count_fields_scalar(const quoted_word *words, size_t count, bool flipped, bool quoted, field_walk *walks,
+                         unsigned states)
+{
+    count_fields_of_words<plain_bits>(words, count, flipped, quoted, walks, states);
 }
 
 void count_bytes_scalar(const uint8_t *data, size_t n, uint64_t *counts)

@@ -53,6 +53,9 @@ struct measure_setup {
     uint8_t quote, sep;
     bool quoted;
     field_tally *fields;
+    // The part starts the text, so outside quotes: set by start_part for
+    // each part.
+    bool starts_text;
     uint64_t *bins; // where a histogram's result leaves its 256 counts, else null
     const uint8_t *pattern; // the fixed string counted, 1 to 255 bytes, else null
     size_t pattern_length;

@@ -1,6 +1,7 @@
 // The records of delimited text and the fields of each, as file measures:
 // each part tallies for both starting quote states (record_tally.h,
-// field_tally.h), and parts join in order as the threaded counts in memory
+// field_tally.h; the fields of a part at the file's start for the outside
+// state alone), and parts join in order as the threaded counts in memory
 // join them.
 #include "dispatch/field_tally.h"
 #include "dispatch/record_tally.h"
@@ -63,6 +64,7 @@ void start_fields(measure_state *state, const measure_setup &setup)
     fields->bytes = {setup.quote, setup.sep, setup.quoted};
     fields->out = setup.fields;
     fields->tally = field_tally{};
+    fields->tally.leads = setup.starts_text;
 }
 
 void add_fields_of(measure_state *state, const uint8_t *data, size_t n)
