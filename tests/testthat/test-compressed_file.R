@@ -90,7 +90,9 @@ test_that("BGZF blocks, zstd frames and xz blocks are read on several threads as
       next
     }
     expect_gt(file.size(path), 2 * 2^20)
-    expect_identical(file_formats()$threads[file_formats()$format == case[[1]]], "several")
+    # xz's threads are liblzma's, from its release 5.4 on.
+    if (case[[1]] != "xz")
+      expect_identical(file_formats()$threads[file_formats()$format == case[[1]]], "several")
     for (threads in cases_to_run(c(1, 3, 8))) {
       simd_set_threads(threads)
       label <- sprintf("%s, %d threads", case[[1]], threads)
@@ -222,25 +224,48 @@ test_that("a gzip bomb is counted in bounded memory", {
   expect_lt(as.numeric(out[2]), 32 * 1024) # KiB more at the peak
 })
 
-test_that("an interrupt stops a threaded BGZF count and leaves no descriptor and no thread", {
+# Files whose text takes many seconds to count on two threads, in a few
+# MiB: 200,000 BGZF blocks of 64 KiB of zeros (12 GiB of text); two zstd
+# frames of 500,000 blocks each repeating a zero 128 KiB times (122 GiB);
+# 800 xz streams of four blocks of 4 MiB of zeros (12.5 GiB), by xz's tool.
+interrupted_files <- list(
+  list("BGZF", function() c(rep(bgzf_block(raw(65280)), 2e5), bgzf_block(raw(0)))),
+  list("zstd", function() {
+    frame <- c(as.raw(c(0x28, 0xb5, 0x2f, 0xfd, 0, 0x38)), rep(as.raw(c(2, 0, 0x10, 0)), 5e5), as.raw(c(1, 0, 0)))
+    rep(frame, 2)
+  }),
+  list("xz", function() {
+    stream <- tool_bytes(raw(2^24), "xz", c("-0", "-T2", "--block-size=4MiB"))
+    if (!is.null(stream)) rep(stream, 800)
+  })
+)
+
+test_that("an interrupt stops a threaded count of each format of units and leaves no descriptor and no thread", {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))
-  skip_without_decoder("BGZF")
   skip_if_not(has_proc_fd() && dir.exists("/proc/self/task"), "needs /proc/self/fd and /proc/self/task")
-  # 200,000 blocks of 64 KiB of zeros: 12 GiB of text to inflate.
-  path <- local_file_of(c(rep(bgzf_block(raw(65280)), 2e5), bgzf_block(raw(0))), fileext = ".bgz")
-  code <- paste(
-    "Vantrel::simd_set_threads(2)",
-    "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
-    "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
-    "started <- Sys.time()",
-    sprintf("result <- tryCatch(Vantrel::count_lines_file('%s'), interrupt = function(e) 'interrupted')", path),
-    "cat(result, as.double(Sys.time() - started, units = 'secs') < 3,",
-    "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
-    sep = "\n")
   withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
-  expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"))
+  here <- environment()
+  for (case in interrupted_files) {
+    bytes <- if (!is.na(file_formats()$decoder[file_formats()$format == case[[1]]])) case[[2]]()
+    if (is.null(bytes)) {
+      expect_true(TRUE)
+      next
+    }
+    path <- local_file_of(bytes, env = here, fileext = ".bin")
+    code <- paste(
+      "Vantrel::simd_set_threads(2)",
+      "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
+      "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
+      "started <- Sys.time()",
+      sprintf("result <- tryCatch(Vantrel::count_lines_file('%s'), interrupt = function(e) 'interrupted')", path),
+      "cat(result, as.double(Sys.time() - started, units = 'secs') < 3,",
+      "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
+      sep = "\n")
+    out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE,
+                   stderr = TRUE)
+    expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"), label = case[[1]])
+  }
 })
 
 test_that("a format whose library the build lacks is refused with what to install", {
