@@ -174,7 +174,7 @@ void close_blocks(decoder_state *state)
 
 } // namespace
 
-const decoder_kind bgzf_by_libdeflate = {"libdeflate", false, open_blocks, give_blocks_input, decode_blocks, finish_blocks,
-                                         close_blocks};
+const decoder_kind bgzf_by_libdeflate = {"libdeflate", false, open_blocks, give_blocks_input, decode_blocks,
+                                         finish_blocks, close_blocks};
 
 #endif

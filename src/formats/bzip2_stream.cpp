@@ -110,6 +110,7 @@ void close_bzip2(decoder_state *state)
 
 } // namespace
 
-const decoder_kind bzip2_by_libbz2 = {"libbz2", false, open_bzip2, give_bzip2_input, decode_bzip2, finish_bzip2, close_bzip2};
+const decoder_kind bzip2_by_libbz2 = {"libbz2", false, open_bzip2, give_bzip2_input, decode_bzip2, finish_bzip2,
+                                      close_bzip2};
 
 #endif

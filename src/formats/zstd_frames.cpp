@@ -70,6 +70,7 @@ void close_zstd(decoder_state *state)
 
 } // namespace
 
-const decoder_kind zstd_by_libzstd = {"libzstd", false, open_zstd, give_zstd_input, decode_zstd, finish_zstd, close_zstd};
+const decoder_kind zstd_by_libzstd = {"libzstd", false, open_zstd, give_zstd_input, decode_zstd, finish_zstd,
+                                      close_zstd};
 
 #endif

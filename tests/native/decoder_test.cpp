@@ -270,7 +270,8 @@ TEST_F(decoded_file, a_broken_zstd_file_fails_on_threads_as_on_one)
     for (size_t i = 0; i < 8; i++)
         corrupt[made.frames[4] + 1000 + i] ^= 0x5a;
     const std::vector<broken> cases = {
-        {"truncated", std::vector<uint8_t>(made.bytes.begin(), made.bytes.begin() + static_cast<long>(made.frames[6] + 5000)), 1},
+        {"truncated", std::vector<uint8_t>(made.bytes.begin(), made.bytes.begin() + static_cast<long>(made.frames[6]) + 5000),
+         1},
         {"a reserved block type", reserved, 1},
         {"corrupt data", corrupt, 8},
         {"bytes after the last frame", [&] {
