@@ -15,8 +15,13 @@
 #'   (`"gzip"`, `"BGZF"`, `"zstd"`, `"xz"`, `"bzip2"`, then the formats
 #'   that are only named: `"lz4"`, `"Unix compress"`, `"lzip"`), `decoder`
 #'   (the library, or `NA` where this build does not read it) and `threads`
-#'   (`"several"`: the parts of one file are decoded on up to
-#'   [simd_threads()] threads; `"one"`; `"none"`).
+#'   (`"several"`: one file may be decoded on up to [simd_threads()]
+#'   threads; `"one"`; `"none"`). BGZF blocks and zstd frames are found by
+#'   their headers and decoded in parts of whole blocks or frames, one part
+#'   a thread; a file of one zstd frame stays on one thread. liblzma 5.4
+#'   and later decodes the blocks of an xz stream on threads of its own
+#'   where their headers give their sizes, as `xz -T` writes them; a file
+#'   of one block, an older liblzma, gzip and bzip2 decode on one thread.
 #' @seealso [count_lines_file()], [count_nonzero_file()].
 #' @export
 #' @examples

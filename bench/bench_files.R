@@ -241,8 +241,9 @@ sparse_bench(file.path(folder, "bench-sparse-64GiB.bin"))
 # Compressed text: 256 MiB of CSV-like records with random-looking fields
 # (not one repeated line), in each format the package reads, counted by
 # count_lines_file() on one thread and on the default threads against the
-# command-line decoder piped into `wc -l`, round by round. Formats whose
-# tool or decoder is missing are left out and said so.
+# command-line decoder piped into `wc -l`, round by round; then, for each,
+# the default threads' speed over one thread's, round by round. Formats
+# whose tool or decoder is missing are left out and said so.
 compressed_bench <- function(size = 2^28, rounds = 3) {
   text <- file.path(folder, "bench-256MiB.csv")
   if (!file.exists(text)) {
@@ -306,6 +307,11 @@ compressed_bench <- function(size = 2^28, rounds = 3) {
               file.size(text) / 2^20, rounds, default_threads))
   for (name in names(times))
     cat(sprintf("  %-12s %7.3f s  [%.3f-%.3f]\n", name, median(times[[name]]), min(times[[name]]), max(times[[name]])))
+  cat(sprintf("%d threads over one, the same rounds:\n", default_threads))
+  for (name in sub(" one$", "", grep(" one$", names(times), value = TRUE))) {
+    gain <- times[[paste(name, "one")]] / times[[paste(name, "all")]]
+    cat(sprintf("  %-7s %.2fx [%.2f-%.2f]\n", name, median(gain), min(gain), max(gain)))
+  }
   cat("decoders:", paste(file_formats()$format, file_formats()$decoder, sep = "=", collapse = " "), "\n")
 }
 compressed_bench()

@@ -11,8 +11,13 @@ A data frame with one row a format and the columns \code{format}
 (\code{"gzip"}, \code{"BGZF"}, \code{"zstd"}, \code{"xz"}, \code{"bzip2"}, then the formats
 that are only named: \code{"lz4"}, \code{"Unix compress"}, \code{"lzip"}), \code{decoder}
 (the library, or \code{NA} where this build does not read it) and \code{threads}
-(\code{"several"}: the parts of one file are decoded on up to
-\code{\link[=simd_threads]{simd_threads()}} threads; \code{"one"}; \code{"none"}).
+(\code{"several"}: one file may be decoded on up to \code{\link[=simd_threads]{simd_threads()}}
+threads; \code{"one"}; \code{"none"}). BGZF blocks and zstd frames are found by
+their headers and decoded in parts of whole blocks or frames, one part
+a thread; a file of one zstd frame stays on one thread. liblzma 5.4
+and later decodes the blocks of an xz stream on threads of its own
+where their headers give their sizes, as \code{xz -T} writes them; a file
+of one block, an older liblzma, gzip and bzip2 decode on one thread.
 }
 \description{
 Which formats of compressed files the package reads the text of, told by

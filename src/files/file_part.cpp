@@ -71,6 +71,14 @@ part_step read_for_decoder(file_part *part, const byte_file &file)
     }
     if (got == 0) {
         part->ended = part->offset < part->end;
+        // The text the decoder still holds is counted before it is asked
+        // whether the data ended whole.
+        if (!part->input_ended) {
+            part->decoder->give_input(&part->decoding, nullptr, 0);
+            part->input_ended = true;
+            part->needs_input = false;
+            return part_step::more;
+        }
         if (!part->decoder->finish(&part->decoding, &part->failure.decoding))
             return part_step::failed;
         return part_step::finished;
@@ -85,7 +93,7 @@ part_step read_for_decoder(file_part *part, const byte_file &file)
 part_step decode_chunk(file_part *part, const byte_file &file, const part_job &job)
 {
     if (!part->decoder_open) {
-        if (!part->decoder->open(&part->decoding, part->begin, &part->failure.decoding))
+        if (!part->decoder->open(&part->decoding, part->begin, part->decoder_threads, &part->failure.decoding))
             return part_step::failed;
         part->decoder_open = true;
         part->needs_input = true;
@@ -125,8 +133,10 @@ void start_part(file_part *part, const part_job &job, uint64_t begin, uint64_t e
     part->done.store(0, std::memory_order_relaxed);
     // Bytes as stored until a decoder is given.
     part->decoder = nullptr;
+    part->decoder_threads = 1;
     part->decoder_open = false;
     part->needs_input = false;
+    part->input_ended = false;
     // Only a part at the file's start knows that it starts outside quotes;
     // the first part of a range counts as if it might not.
     measure_setup setup = job.setup;

@@ -43,9 +43,11 @@ struct file_part {
     // A compressed part's decoder, which starts at `begin`, and the bytes
     // read for it; the text it decodes goes to `buffer` and is counted.
     const decoder_kind *decoder; // null: the bytes are counted as stored
+    unsigned decoder_threads;    // for a threaded decoder
     decoder_state decoding;
     bool decoder_open;
     bool needs_input;
+    bool input_ended; // the decoder was told so
     uint8_t *input;
     size_t input_bytes;
     part_failure failure;

@@ -32,7 +32,7 @@ struct bgzf_blocks {
 
 const char NOT_A_BLOCK[] = "the bytes after the last block, at offset %.0f, are not a BGZF block";
 
-bool open_blocks(decoder_state *state, uint64_t offset, decode_failure *failure)
+bool open_blocks(decoder_state *state, uint64_t offset, unsigned, decode_failure *failure)
 {
     bgzf_blocks *blocks = decoder_as<bgzf_blocks>(state);
     *blocks = {};
@@ -174,7 +174,7 @@ void close_blocks(decoder_state *state)
 
 } // namespace
 
-const decoder_kind bgzf_by_libdeflate = {"libdeflate", open_blocks, give_blocks_input, decode_blocks, finish_blocks,
-                                         close_blocks};
+const decoder_kind bgzf_by_libdeflate = {"libdeflate", false, open_blocks, give_blocks_input, decode_blocks,
+                                         finish_blocks, close_blocks};
 
 #endif

@@ -1,24 +1,70 @@
 #include "formats/block_cuts.h"
 
-unsigned cut_at_blocks(const byte_file &file, const file_format &format, uint64_t length, unsigned parts,
-                       uint64_t *edges)
+#include <cerrno>
+
+namespace {
+
+void end_walk(cut_walk *cuts, unsigned found)
 {
-    unsigned found = 1;
+    cuts->found = found;
+    cuts->edges[found] = UINT64_MAX;
+    cuts->over = true;
+}
+
+// Whether the window holds the header at `at` whole, or all the file has
+// of it.
+bool header_in_window(const cut_walk &cuts, uint64_t at)
+{
+    if (at < cuts.window_at)
+        return false;
+    const uint64_t window_end = cuts.window_at + cuts.window_bytes;
+    return at + FORMAT_HEAD_BYTES <= window_end || (cuts.window_ends_file && at <= window_end);
+}
+
+} // namespace
+
+void start_cut_walk(cut_walk *cuts, uint64_t length, unsigned parts, uint64_t *edges)
+{
+    *cuts = {};
+    cuts->share = length / parts;
+    cuts->parts = parts;
+    cuts->found = 1;
+    cuts->edges = edges;
     edges[0] = 0;
-    uint64_t at = 0;
-    uint8_t head[FORMAT_HEAD_BYTES];
-    while (found < parts) {
-        int reason = 0;
-        if (read_byte_file(&file, head, sizeof head, at, &reason) != static_cast<long long>(sizeof head))
-            break;
-        const uint64_t size = format.block_bytes(head);
-        if (size == 0)
-            break;
-        // The share of the next part begins here or before.
-        if (at > 0 && at >= length / parts * found)
-            edges[found++] = at;
-        at += size;
+    if (parts == 1)
+        end_walk(cuts, 1);
+}
+
+bool walk_cuts(cut_walk *cuts, const byte_file &file, const file_format &format, unsigned headers)
+{
+    for (unsigned i = 0; i < headers && !cuts->over; i++) {
+        const uint64_t at = cuts->walk.at;
+        if (!header_in_window(*cuts, at)) {
+            int reason = 0;
+            const long long got = read_byte_file(&file, cuts->window, CUT_WINDOW_BYTES, at, &reason);
+            if (got < 0 && reason == EINTR)
+                return true;
+            cuts->window_at = at;
+            cuts->window_bytes = got < 0 ? 0 : static_cast<size_t>(got);
+            cuts->window_ends_file = got >= 0 && cuts->window_bytes < CUT_WINDOW_BYTES;
+            if (got < 0) {
+                end_walk(cuts, 1);
+                break;
+            }
+        }
+        const size_t into = static_cast<size_t>(at - cuts->window_at);
+        const size_t n = cuts->window_bytes - into < FORMAT_HEAD_BYTES ? cuts->window_bytes - into : FORMAT_HEAD_BYTES;
+        const bool unit_begins = !cuts->walk.inside;
+        const walk_step step = format.walk(&cuts->walk, cuts->window + into, n);
+        if (step == walk_step::broken)
+            end_walk(cuts, 1);
+        else if (step == walk_step::file_ended)
+            end_walk(cuts, cuts->found);
+        else if (unit_begins && at > 0 && at >= cuts->share * cuts->found) {
+            cuts->edges[cuts->found++] = at;
+            if (cuts->found == cuts->parts)
+                end_walk(cuts, cuts->found);
+        }
     }
-    edges[found] = UINT64_MAX;
-    return found;
+    return !cuts->over;
 }

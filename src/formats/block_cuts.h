@@ -1,5 +1,7 @@
-// Where the parts of a file of blocks that decode on their own may begin:
-// the blocks are found by their headers alone, none decoded.
+// Where the parts of a file of units that decode on their own may begin:
+// the units are found by their headers alone, none decoded. The walk goes
+// a few headers at a time, so that the thread walking a huge file can look
+// for an interrupt between two steps.
 #ifndef VANTREL_BLOCK_CUTS_H
 #define VANTREL_BLOCK_CUTS_H
 
@@ -8,12 +10,35 @@
 #include "files/byte_file.h"
 #include "formats/formats.h"
 
-// Sets edges[0 .. parts] to the offsets where `parts` parts of the file
-// begin, each at the first block at or after its even share of `length`
-// bytes, and edges[parts] to UINT64_MAX; returns how many parts there are,
-// fewer where blocks are few or a header is not a block's (the part from
-// there on is then decoded whole and fails where the data does).
-unsigned cut_at_blocks(const byte_file &file, const file_format &format, uint64_t length, unsigned parts,
-                       uint64_t *edges);
+// The headers are read a window at a time: one read finds many where the
+// units are small, and costs barely more than a header's where they are
+// not.
+constexpr size_t CUT_WINDOW_BYTES = 4096;
+
+// Plain data: it may be left at any step.
+struct cut_walk {
+    unit_walk walk;
+    uint64_t share;  // of the file's bytes, for each part
+    unsigned parts;  // wanted
+    unsigned found;  // edges[0 .. found) are set
+    bool over;
+    uint64_t *edges;
+    uint64_t window_at;
+    size_t window_bytes;
+    bool window_ends_file; // it was read short
+    uint8_t window[CUT_WINDOW_BYTES];
+};
+
+// Starts a walk that cuts `length` bytes into up to `parts` parts, each
+// beginning at the first unit at or after its even share.
+void start_cut_walk(cut_walk *cuts, uint64_t length, unsigned parts, uint64_t *edges);
+
+// Walks up to `headers` more headers; false once the walk is
+// over, with edges[0 .. cuts->found] set, the last UINT64_MAX. A read that
+// a signal cut short ends the call early. There are fewer parts where
+// units are few, and one where a header is none of the format's, the file
+// ends inside a unit or a read fails: the decoder of that part then fails
+// where the data does, as it would on one thread.
+bool walk_cuts(cut_walk *cuts, const byte_file &file, const file_format &format, unsigned headers);
 
 #endif

@@ -37,7 +37,7 @@ bool start_stream(bzip2_stream *bzip2, decode_failure *failure)
     return true;
 }
 
-bool open_bzip2(decoder_state *state, uint64_t, decode_failure *failure)
+bool open_bzip2(decoder_state *state, uint64_t, unsigned, decode_failure *failure)
 {
     bzip2_stream *bzip2 = decoder_as<bzip2_stream>(state);
     *bzip2 = {};
@@ -110,6 +110,7 @@ void close_bzip2(decoder_state *state)
 
 } // namespace
 
-const decoder_kind bzip2_by_libbz2 = {"libbz2", open_bzip2, give_bzip2_input, decode_bzip2, finish_bzip2, close_bzip2};
+const decoder_kind bzip2_by_libbz2 = {"libbz2", false, open_bzip2, give_bzip2_input, decode_bzip2, finish_bzip2,
+                                      close_bzip2};
 
 #endif

@@ -41,9 +41,13 @@ enum class decode_step {
 
 struct decoder_kind {
     const char *library; // what decodes: "zlib"
-    // Starts on input that begins at `offset` of the file.
-    bool (*open)(decoder_state *state, uint64_t offset, decode_failure *failure);
-    // The next n bytes of input, which stay in place until it needs more.
+    bool threaded;       // it may decode one stream on threads of its own
+    // Starts on input that begins at `offset` of the file; a threaded
+    // decoder may decode on `threads` threads, the others on the caller's.
+    bool (*open)(decoder_state *state, uint64_t offset, unsigned threads, decode_failure *failure);
+    // The next n bytes of input, which stay in place until it needs more;
+    // n = 0 at the end of the input, after which `decode` gives the text
+    // the decoder still holds until it needs input.
     void (*give_input)(decoder_state *state, const uint8_t *data, size_t n);
     // Decodes into [out, out + n); *produced is set also when it fails.
     decode_step (*decode)(decoder_state *state, uint8_t *out, size_t n, size_t *produced, decode_failure *failure);

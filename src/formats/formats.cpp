@@ -12,7 +12,7 @@ namespace {
     " (Homebrew) and reinstall Vantrel"
 
 #ifdef VTL_HAVE_ZSTD
-const file_format zstd = {"zstd", &zstd_by_libzstd, nullptr, nullptr};
+const file_format zstd = {"zstd", &zstd_by_libzstd, nullptr, walk_zstd_frames};
 #else
 const file_format zstd = {"zstd", nullptr, BUILT_WITHOUT("libzstd", "libzstd-dev", "libzstd-devel", "zstd"), nullptr};
 #endif
@@ -33,9 +33,9 @@ const file_format gzip = {"gzip", &gzip_by_isal, nullptr, nullptr};
 const file_format gzip = {"gzip", &gzip_by_zlib, nullptr, nullptr};
 #endif
 #ifdef VTL_HAVE_LIBDEFLATE
-const file_format bgzf = {"BGZF", &bgzf_by_libdeflate, nullptr, bgzf_block_bytes};
+const file_format bgzf = {"BGZF", &bgzf_by_libdeflate, nullptr, walk_bgzf_blocks};
 #else
-const file_format bgzf = {"BGZF", gzip.decoder, nullptr, bgzf_block_bytes};
+const file_format bgzf = {"BGZF", gzip.decoder, nullptr, walk_bgzf_blocks};
 #endif
 const char *const NOT_READ = "Vantrel reads " READ_FORMATS " files and plain text";
 const file_format lz4 = {"lz4", nullptr, NOT_READ, nullptr};

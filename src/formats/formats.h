@@ -9,16 +9,34 @@
 
 #include "formats/decoder.h"
 
-// Bytes enough to tell a format and to find a BGZF block's size.
+// Bytes enough to tell a format, to find a BGZF block's size and to read
+// the longest header of a zstd frame.
 constexpr size_t FORMAT_HEAD_BYTES = 18;
+
+// A walk over the headers of a file of units that decode on their own
+// (BGZF blocks, zstd frames), which finds where each begins and decodes
+// none: plain data, moved one header at a time by its format.
+struct unit_walk {
+    uint64_t at;   // of the next header
+    bool inside;   // of a unit: the next header is one of its blocks
+    bool checksum; // the unit ends with 4 bytes of checksum
+};
+
+enum class walk_step {
+    unit_ended, // walk->at begins the next unit, if the file goes on
+    inside,     // walk->at is the next header inside the unit
+    file_ended, // the file ends, or ends in padding, where a unit would begin
+    broken,     // the header is none of the format's, or the file ends in it
+};
 
 struct file_format {
     const char *name;
     const decoder_kind *decoder; // null when this build does not read it
     const char *refusal;         // why not, when it does not
-    // For a format of blocks that decode on their own: the size of the
-    // block a head of FORMAT_HEAD_BYTES begins, 0 when it begins none.
-    uint64_t (*block_bytes)(const uint8_t *head);
+    // For a format of units that decode on their own: moves the walk past
+    // the header whose first n bytes (FORMAT_HEAD_BYTES, fewer at the
+    // file's end) are at head. Null for a format decoded from its start.
+    walk_step (*walk)(unit_walk *walk, const uint8_t *head, size_t n);
 };
 
 // The format of a file that begins with the n bytes at head; null for text.
@@ -29,6 +47,10 @@ const file_format *const *known_formats(size_t *n);
 
 // The size of the BGZF block a head of FORMAT_HEAD_BYTES begins, else 0.
 uint64_t bgzf_block_bytes(const uint8_t *head);
+
+// The walks of BGZF's blocks and of zstd's frames, skippable ones included.
+walk_step walk_bgzf_blocks(unit_walk *walk, const uint8_t *head, size_t n);
+walk_step walk_zstd_frames(unit_walk *walk, const uint8_t *head, size_t n);
 
 extern const decoder_kind gzip_by_zlib;
 #ifdef VTL_HAVE_ISAL

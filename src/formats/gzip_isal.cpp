@@ -43,7 +43,7 @@ void start_member(inflate_state *state)
     state->crc_flag = ISAL_GZIP;
 }
 
-bool open_isal(decoder_state *state, uint64_t offset, decode_failure *failure)
+bool open_isal(decoder_state *state, uint64_t offset, unsigned, decode_failure *failure)
 {
     isal_gzip *gzip = decoder_as<isal_gzip>(state);
     *gzip = {};
@@ -133,6 +133,6 @@ void close_isal(decoder_state *state)
 
 } // namespace
 
-const decoder_kind gzip_by_isal = {"ISA-L", open_isal, give_isal_input, decode_isal, finish_isal, close_isal};
+const decoder_kind gzip_by_isal = {"ISA-L", false, open_isal, give_isal_input, decode_isal, finish_isal, close_isal};
 
 #endif

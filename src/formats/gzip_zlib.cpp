@@ -23,7 +23,7 @@ const char *reason_of(const z_stream &zlib, int status)
     return zlib.msg != nullptr ? zlib.msg : zError(status);
 }
 
-bool open_zlib(decoder_state *state, uint64_t offset, decode_failure *failure)
+bool open_zlib(decoder_state *state, uint64_t offset, unsigned, decode_failure *failure)
 {
     zlib_gzip *gzip = decoder_as<zlib_gzip>(state);
     *gzip = {};
@@ -111,4 +111,4 @@ void close_zlib(decoder_state *state)
 
 } // namespace
 
-const decoder_kind gzip_by_zlib = {"zlib", open_zlib, give_zlib_input, decode_zlib, finish_zlib, close_zlib};
+const decoder_kind gzip_by_zlib = {"zlib", false, open_zlib, give_zlib_input, decode_zlib, finish_zlib, close_zlib};

@@ -1,15 +1,34 @@
 // xz by liblzma: stream after stream as `xz -dc` reads them, stream
-// padding included.
+// padding included. From liblzma 5.4 on, a stream of several blocks whose
+// headers give their sizes (as `xz -T` writes them) decodes on threads of
+// liblzma's own, which the decoder's end joins; an older liblzma decodes
+// on the caller's thread.
 #include "formats/formats.h"
 
 #ifdef VTL_HAVE_LZMA
 #include <lzma.h>
 
+#if LZMA_VERSION >= UINT32_C(50040002)
+#define XZ_THREADS 1
+#endif
+
 namespace {
+
+#ifdef XZ_THREADS
+// Each thread holds a block's text and its compressed bytes: xz -6 -T
+// makes blocks of 24 MiB. Past this much a thread, liblzma decodes on
+// fewer threads, or on one as the plain decoder does.
+constexpr uint64_t THREAD_MEMORY_BYTES = uint64_t{64} << 20;
+// A threaded decoder waiting for its threads returns after this long with
+// nothing done, so that the caller can look for an interrupt.
+constexpr uint32_t WAIT_MILLISECONDS = 100;
+#endif
 
 struct xz_stream {
     lzma_stream lzma;
     bool started;
+    bool input_ended; // the last input was given: decode to the end
+    bool stream_ended;
 };
 
 const char *reason_of(lzma_ret status)
@@ -30,12 +49,29 @@ const char *reason_of(lzma_ret status)
     }
 }
 
-bool open_xz(decoder_state *state, uint64_t, decode_failure *failure)
+lzma_ret start_decoder(lzma_stream *lzma, unsigned threads)
+{
+#ifdef XZ_THREADS
+    if (threads > 1) {
+        lzma_mt options = {};
+        options.flags = LZMA_CONCATENATED;
+        options.threads = threads;
+        options.timeout = WAIT_MILLISECONDS;
+        options.memlimit_threading = threads * THREAD_MEMORY_BYTES;
+        options.memlimit_stop = UINT64_MAX;
+        return lzma_stream_decoder_mt(lzma, &options);
+    }
+#endif
+    (void)threads;
+    return lzma_stream_decoder(lzma, UINT64_MAX, LZMA_CONCATENATED);
+}
+
+bool open_xz(decoder_state *state, uint64_t, unsigned threads, decode_failure *failure)
 {
     xz_stream *xz = decoder_as<xz_stream>(state);
     *xz = {};
     xz->lzma = LZMA_STREAM_INIT;
-    const lzma_ret status = lzma_stream_decoder(&xz->lzma, UINT64_MAX, LZMA_CONCATENATED);
+    const lzma_ret status = start_decoder(&xz->lzma, threads);
     if (status != LZMA_OK) {
         *failure = {reason_of(status), false, 0};
         return false;
@@ -49,52 +85,49 @@ void give_xz_input(decoder_state *state, const uint8_t *data, size_t n)
     xz_stream *xz = decoder_as<xz_stream>(state);
     xz->lzma.next_in = data;
     xz->lzma.avail_in = n;
+    xz->input_ended = n == 0;
 }
 
-decode_step run_xz(xz_stream *xz, lzma_action action, uint8_t *out, size_t n, size_t *produced,
-                   decode_failure *failure)
+// Decodes until the output is full, the input is used up or the stream
+// ends; or, on threads, until the wait for them times out, which returns
+// as a full output does for the caller to call again.
+decode_step decode_xz(decoder_state *state, uint8_t *out, size_t n, size_t *produced, decode_failure *failure)
 {
+    xz_stream *xz = decoder_as<xz_stream>(state);
     lzma_stream &lzma = xz->lzma;
     lzma.next_out = out;
     lzma.avail_out = n;
     decode_step step = decode_step::output_full;
     while (lzma.avail_out > 0) {
-        if (lzma.avail_in == 0 && action == LZMA_RUN) {
+        if (xz->stream_ended || (lzma.avail_in == 0 && !xz->input_ended)) {
             step = decode_step::needs_input;
             break;
         }
-        const lzma_ret status = lzma_code(&lzma, action);
+        const size_t room = lzma.avail_out;
+        const size_t left = lzma.avail_in;
+        const lzma_ret status = lzma_code(&lzma, xz->input_ended ? LZMA_FINISH : LZMA_RUN);
         if (status == LZMA_STREAM_END) {
-            step = decode_step::needs_input;
-            break;
+            xz->stream_ended = true;
+            continue;
         }
         if (status != LZMA_OK) {
             *failure = {reason_of(status), false, 0};
             step = decode_step::failed;
             break;
         }
+        if (lzma.avail_out == room && lzma.avail_in == left)
+            break;
     }
     *produced = n - lzma.avail_out;
     return step;
 }
 
-decode_step decode_xz(decoder_state *state, uint8_t *out, size_t n, size_t *produced, decode_failure *failure)
-{
-    return run_xz(decoder_as<xz_stream>(state), LZMA_RUN, out, n, produced, failure);
-}
-
-// With every byte given decoded, the end of the input must be the end of
-// a stream: nothing is left to write.
+// The end of the input must be the end of a stream.
 bool finish_xz(decoder_state *state, decode_failure *failure)
 {
-    uint8_t none = 0;
-    size_t produced = 0;
-    xz_stream *xz = decoder_as<xz_stream>(state);
-    const decode_step step = run_xz(xz, LZMA_FINISH, &none, 1, &produced, failure);
-    if (step == decode_step::needs_input && produced == 0)
+    if (decoder_as<xz_stream>(state)->stream_ended)
         return true;
-    if (step != decode_step::failed)
-        *failure = {"unexpected end of input", false, 0};
+    *failure = {"unexpected end of input", false, 0};
     return false;
 }
 
@@ -108,6 +141,12 @@ void close_xz(decoder_state *state)
 
 } // namespace
 
-const decoder_kind xz_by_liblzma = {"liblzma", open_xz, give_xz_input, decode_xz, finish_xz, close_xz};
+#ifdef XZ_THREADS
+constexpr bool XZ_THREADED = true;
+#else
+constexpr bool XZ_THREADED = false;
+#endif
+
+const decoder_kind xz_by_liblzma = {"liblzma", XZ_THREADED, open_xz, give_xz_input, decode_xz, finish_xz, close_xz};
 
 #endif

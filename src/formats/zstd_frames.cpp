@@ -13,7 +13,7 @@ struct zstd_frames {
     bool frame_ended; // the last frame read ended; the data may end here
 };
 
-bool open_zstd(decoder_state *state, uint64_t, decode_failure *failure)
+bool open_zstd(decoder_state *state, uint64_t, unsigned, decode_failure *failure)
 {
     zstd_frames *frames = decoder_as<zstd_frames>(state);
     *frames = {};
@@ -70,6 +70,7 @@ void close_zstd(decoder_state *state)
 
 } // namespace
 
-const decoder_kind zstd_by_libzstd = {"libzstd", open_zstd, give_zstd_input, decode_zstd, finish_zstd, close_zstd};
+const decoder_kind zstd_by_libzstd = {"libzstd", false, open_zstd, give_zstd_input, decode_zstd, finish_zstd,
+                                      close_zstd};
 
 #endif

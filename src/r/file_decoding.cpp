@@ -11,9 +11,19 @@ namespace {
 
 // Compressed bytes are read a piece of this size at a time.
 constexpr size_t INPUT_BYTES = size_t{1} << 20;
-// Decoding costs far more than reading: a part of a file of blocks is
-// worth a thread of its own from this many compressed bytes on.
 constexpr uint64_t DECODED_PART_BYTES = uint64_t{1} << 20;
+// Headers walked between two looks for an interrupt: a few milliseconds
+// of small reads of a cached file.
+constexpr unsigned WALKED_HEADERS = 256;
+
+// Decoding costs far more than reading: a thread is worth it from
+// DECODED_PART_BYTES of compressed bytes on.
+unsigned decoding_threads(const file_count *count)
+{
+    const uint64_t worth = count->length / DECODED_PART_BYTES;
+    const unsigned threads = configured_threads();
+    return worth == 0 ? 1 : worth < threads ? static_cast<unsigned>(worth) : threads;
+}
 
 } // namespace
 
@@ -36,23 +46,26 @@ const file_format *text_format(file_count *count)
 }
 
 // A block map of text is counted on one thread: where its parts' text
-// begins is not known before it is decoded.
+// begins is not known before it is decoded. The walk over the units'
+// headers looks for an interrupt every few of them.
 unsigned decoded_parts(file_count *count, uint64_t *edges)
 {
-    const uint64_t worth = count->length / DECODED_PART_BYTES;
-    const unsigned threads = configured_threads();
-    const unsigned most = worth == 0 ? 1 : worth < threads ? static_cast<unsigned>(worth) : threads;
-    if (count->format->block_bytes == nullptr || count->order.setup.block > 0) {
-        edges[0] = 0;
-        edges[1] = UINT64_MAX;
-        return 1;
-    }
-    return cut_at_blocks(count->file, *count->format, count->length, most, edges);
+    const unsigned most = decoding_threads(count);
+    cut_walk cuts;
+    start_cut_walk(&cuts, count->length, count->format->walk == nullptr || count->order.setup.block > 0 ? 1 : most,
+                   edges);
+    while (walk_cuts(&cuts, count->file, *count->format, WALKED_HEADERS))
+        R_CheckUserInterrupt();
+    return cuts.found;
 }
 
+// A part's decoder may decode on the part's share of the threads, which
+// only a threaded decoder of a file in one part uses.
 void give_decoder(file_count *count, file_part *part)
 {
     part->decoder = count->format->decoder;
+    const unsigned share = decoding_threads(count) / count->part_total;
+    part->decoder_threads = share > 0 ? share : 1;
     part->input = count_buffer(count, INPUT_BYTES);
     part->input_bytes = INPUT_BYTES;
 }

@@ -15,7 +15,8 @@ extern "C" SEXP RC_file_formats()
         const bool read = format.decoder != nullptr;
         SET_STRING_ELT(names, static_cast<R_xlen_t>(i), Rf_mkChar(format.name));
         SET_STRING_ELT(decoders, static_cast<R_xlen_t>(i), read ? Rf_mkChar(format.decoder->library) : NA_STRING);
-        const char *how = !read ? "none" : format.block_bytes != nullptr ? "several" : "one";
+        const bool several = read && (format.walk != nullptr || format.decoder->threaded);
+        const char *how = !read ? "none" : several ? "several" : "one";
         SET_STRING_ELT(threads, static_cast<R_xlen_t>(i), Rf_mkChar(how));
     }
     SEXP frame = PROTECT(Rf_allocVector(VECSXP, 3));

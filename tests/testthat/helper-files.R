@@ -159,14 +159,37 @@ bgzf_block <- function(bytes) {
     member[-(1:10)])
 }
 
-zstd_bytes <- function(bytes) {
-  if (Sys.which("zstd") == "") return(NULL)
+zstd_bytes <- function(bytes) tool_bytes(bytes, "zstd", "-q")
+
+# `bytes` through a compressor's command-line tool with `args`; NULL where
+# the tool is missing.
+tool_bytes <- function(bytes, tool, args = character()) {
+  if (Sys.which(tool) == "") return(NULL)
   input <- tempfile()
   output <- tempfile()
   on.exit(unlink(c(input, output)))
   writeBin(bytes, input)
-  stopifnot(system2("zstd", c("-q", "-f", "-o", output, input)) == 0)
+  stopifnot(system2(tool, c(args, "-c", shQuote(input)), stdout = output) == 0)
   read_bytes(output)
+}
+
+# `bytes` as a file of units that decode on their own, each of `unit`
+# bytes of text, as a threaded count spreads them: BGZF blocks by the small
+# writer; zstd frames, each by zstd's tool, with a skippable frame and an
+# empty frame after the first; one xz stream of blocks whose headers give
+# their sizes, by xz's threaded encoder. NULL where the tool is missing.
+units_bytes <- function(bytes, format, unit) {
+  starts <- seq(1L, length(bytes), by = unit)
+  pieces <- lapply(starts, function(at) bytes[at:min(at + unit - 1L, length(bytes))])
+  switch(format,
+    BGZF = compressed_bytes(bytes, "BGZF", unit),
+    zstd = {
+      frames <- lapply(pieces, zstd_bytes)
+      if (is.null(frames[[1]])) return(NULL)
+      skippable <- as.raw(c(0x5e, 0x2a, 0x4d, 0x18, 3, 0, 0, 0, 0x0a, 0x0d, 0x0a))
+      c(frames[[1]], skippable, zstd_bytes(raw(0)), unlist(frames[-1]))
+    },
+    xz = tool_bytes(bytes, "xz", c("-0", "-T2", paste0("--block-size=", unit))))
 }
 
 # Whether this build reads the format, with a visible skip where it does not.

@@ -57,28 +57,85 @@ test_that("every format's text is counted as the plain text and as readLines() r
   }
 })
 
-test_that("a BGZF file is read in parts on several threads as on one, and bgzip's files too", {
-  skip_without_decoder("BGZF")
-  # Random bytes barely compress: parts of a MiB and more, with CRLF astride
-  # every block edge.
-  bytes <- as.raw(sample(c(0:255, rep(10L, 40)), 3 * 2^20, replace = TRUE))
-  block <- 65280L
-  bytes[seq(block, length(bytes), by = block)] <- as.raw(13)
-  bytes[seq(block + 1L, length(bytes), by = block)] <- as.raw(10)
-  path <- local_file_of(compressed_bytes(bytes, "BGZF", block), fileext = ".bgz")
-  expect_gt(file.size(path), 2 * 2^20)
+# Formats of units that decode on their own, each unit of this many bytes
+# of text: 3 MiB of random bytes, which barely compress, make parts of a
+# MiB and more.
+unit_formats <- list(list("BGZF", 65280L), list("zstd", 393216L), list("xz", 393216L))
+# Random bytes without quotes, and astride every unit edge a CRLF inside a
+# quoted field: a line end that ends no record.
+units_text <- function(unit) {
+  bytes <- as.raw(sample(c(0:33, 35:255, rep(10L, 40)), 3 * 2^20, replace = TRUE))
+  edges <- seq(unit, length(bytes) - 4L, by = unit)
+  for (i in -2:3) bytes[edges + i] <- charToRaw(",\"\r\na\"")[i + 3L]
+  bytes
+}
+# The file of units for the case, or NULL with a visible pass where the
+# build or the tool lacks the format.
+local_units_file <- function(case, bytes, env = parent.frame()) {
+  if (is.na(file_formats()$decoder[file_formats()$format == case[[1]]])) return(NULL)
+  units <- units_bytes(bytes, case[[1]], case[[2]])
+  if (is.null(units)) return(NULL)
+  local_file_of(units, env = env, fileext = ".bin")
+}
+
+test_that("BGZF blocks, zstd frames and xz blocks are read on several threads as on one, and bgzip's files too", {
   old <- simd_set_threads(1)
   withr::defer(simd_set_threads(old))
-  for (threads in cases_to_run(c(1, 3, 8))) {
-    simd_set_threads(threads)
-    expect_identical(count_lines_file(path), count_lines(bytes), label = paste(threads, "threads"))
-    expect_identical(count_byte_file(path, 0, decompress = TRUE), count_byte(bytes, 0), label = paste(threads, "threads"))
+  here <- environment()
+  for (case in unit_formats) {
+    bytes <- units_text(case[[2]])
+    path <- local_units_file(case, bytes, env = here)
+    if (is.null(path)) {
+      expect_true(TRUE)
+      next
+    }
+    expect_gt(file.size(path), 2 * 2^20)
+    # xz's threads are liblzma's, from its release 5.4 on.
+    if (case[[1]] != "xz")
+      expect_identical(file_formats()$threads[file_formats()$format == case[[1]]], "several")
+    for (threads in cases_to_run(c(1, 3, 8))) {
+      simd_set_threads(threads)
+      label <- sprintf("%s, %d threads", case[[1]], threads)
+      expect_identical(count_lines_file(path), count_lines(bytes), label = label)
+      expect_identical(count_records_file(path), count_records(bytes), label = label)
+      expect_identical(count_byte_file(path, 0, decompress = TRUE), count_byte(bytes, 0), label = label)
+    }
   }
   skip_if(Sys.which("bgzip") == "", "no bgzip")
+  bytes <- units_text(65280L)
   plain <- local_file_of(bytes)
   system2("bgzip", c("-f", "-k", plain))
   withr::defer(unlink(paste0(plain, ".gz")))
   expect_identical(count_lines_file(paste0(plain, ".gz")), count_lines(bytes))
+})
+
+test_that("a truncated or corrupt file of units fails on several threads as on one, never with a short count", {
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old))
+  here <- environment()
+  for (case in unit_formats) {
+    bytes <- units_text(case[[2]])
+    path <- local_units_file(case, bytes, env = here)
+    if (is.null(path)) next
+    units <- read_bytes(path)
+    n <- length(units)
+    # Cut inside a unit that a walk of three parts passes; bytes changed
+    # inside the first part's units and inside the last's.
+    broken <- list(truncated = units[seq_len(n * 0.6)],
+                   `corrupt early` = replace(units, n %/% 5 + 0:3, as.raw(c(0xff, 0, 0x55, 0xaa))),
+                   `corrupt late` = replace(units, n - n %/% 5 + 0:3, as.raw(c(0xff, 0, 0x55, 0xaa))))
+    for (what in names(broken)) {
+      broken_path <- local_file_of(broken[[what]], env = here, fileext = ".bin")
+      messages <- vapply(c(1, 3), function(threads) {
+        simd_set_threads(threads)
+        tryCatch(paste("counted", count_lines_file(broken_path)), error = conditionMessage)
+      }, "")
+      label <- paste(case[[1]], what)
+      expect_match(messages[1], sprintf("cannot decompress '%s', a %s file: [A-Za-z]", broken_path, case[[1]]),
+                   fixed = FALSE, label = label)
+      expect_identical(messages[2], messages[1], label = label)
+    }
+  }
 })
 
 test_that("only gzip members or zero padding may follow a gzip member", {
@@ -169,25 +226,48 @@ test_that("a gzip bomb is counted in bounded memory", {
   expect_lt(as.numeric(out[2]), 32 * 1024) # KiB more at the peak
 })
 
-test_that("an interrupt stops a threaded BGZF count and leaves no descriptor and no thread", {
+# Files whose text takes many seconds to count on two threads, in a few
+# MiB: 200,000 BGZF blocks of 64 KiB of zeros (12 GiB of text); two zstd
+# frames of 500,000 blocks each repeating a zero 128 KiB times (122 GiB);
+# 800 xz streams of four blocks of 4 MiB of zeros (12.5 GiB), by xz's tool.
+interrupted_files <- list(
+  list("BGZF", function() c(rep(bgzf_block(raw(65280)), 2e5), bgzf_block(raw(0)))),
+  list("zstd", function() {
+    frame <- c(as.raw(c(0x28, 0xb5, 0x2f, 0xfd, 0, 0x38)), rep(as.raw(c(2, 0, 0x10, 0)), 5e5), as.raw(c(1, 0, 0)))
+    rep(frame, 2)
+  }),
+  list("xz", function() {
+    stream <- tool_bytes(raw(2^24), "xz", c("-0", "-T2", "--block-size=4MiB"))
+    if (!is.null(stream)) rep(stream, 800)
+  })
+)
+
+test_that("an interrupt stops a threaded count of each format of units and leaves no descriptor and no thread", {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))
-  skip_without_decoder("BGZF")
   skip_if_not(has_proc_fd() && dir.exists("/proc/self/task"), "needs /proc/self/fd and /proc/self/task")
-  # 200,000 blocks of 64 KiB of zeros: 12 GiB of text to inflate.
-  path <- local_file_of(c(rep(bgzf_block(raw(65280)), 2e5), bgzf_block(raw(0))), fileext = ".bgz")
-  code <- paste(
-    "Vantrel::simd_set_threads(2)",
-    "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
-    "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
-    "started <- Sys.time()",
-    sprintf("result <- tryCatch(Vantrel::count_lines_file('%s'), interrupt = function(e) 'interrupted')", path),
-    "cat(result, as.double(Sys.time() - started, units = 'secs') < 3,",
-    "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
-    sep = "\n")
   withr::local_envvar(R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep))
-  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE, stderr = TRUE)
-  expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"))
+  here <- environment()
+  for (case in interrupted_files) {
+    bytes <- if (!is.na(file_formats()$decoder[file_formats()$format == case[[1]]])) case[[2]]()
+    if (is.null(bytes)) {
+      expect_true(TRUE)
+      next
+    }
+    path <- local_file_of(bytes, env = here, fileext = ".bin")
+    code <- paste(
+      "Vantrel::simd_set_threads(2)",
+      "fds <- list.files('/proc/self/fd'); tasks <- length(list.files('/proc/self/task'))",
+      "system(sprintf('(sleep 1; kill -INT %d) &', Sys.getpid()))",
+      "started <- Sys.time()",
+      sprintf("result <- tryCatch(Vantrel::count_lines_file('%s'), interrupt = function(e) 'interrupted')", path),
+      "cat(result, as.double(Sys.time() - started, units = 'secs') < 3,",
+      "    identical(fds, list.files('/proc/self/fd')), tasks == length(list.files('/proc/self/task')), sep = '\\n')",
+      sep = "\n")
+    out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)), stdout = TRUE,
+                   stderr = TRUE)
+    expect_identical(tail(out, 4), c("interrupted", "TRUE", "TRUE", "TRUE"), label = case[[1]])
+  }
 })
 
 test_that("a format whose library the build lacks is refused with what to install", {
