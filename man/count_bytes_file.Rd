@@ -84,9 +84,12 @@ once, each reading a part of at least 8 MiB into a buffer of its own; a
 block map's parts are cut on block edges, so no block is split between
 two threads. Of several files, the small ones are shared out, one file
 per thread at a time, and the counts keep the order of the paths. The
-text of a BGZF file of 2 MiB or more is decoded in parts of whole blocks
-on up to \code{\link[=simd_threads]{simd_threads()}} threads; every other compressed format, and a
-block map of any compressed text, on one thread. Only the calling thread calls R: it
+text of a BGZF file, or of a zstd file of several frames, of 2 MiB or
+more is decoded in parts of whole blocks or frames on up to
+\code{\link[=simd_threads]{simd_threads()}} threads, and liblzma 5.4 or later decodes the blocks of
+an xz file on as many threads of its own; gzip, bzip2, a single zstd
+frame or xz block, and a block map of any compressed text decode on one
+thread (\code{\link[=file_formats]{file_formats()}} says which). Only the calling thread calls R: it
 checks for interrupts and moves the progress bar, and on an interrupt or
 an error it stops the other threads and waits for them before R goes
 on. A read that fails on another thread is the same error it is on one,
