@@ -69,36 +69,41 @@ units_text <- function(unit) {
   for (i in -2:3) bytes[edges + i] <- charToRaw(",\"\r\na\"")[i + 3L]
   bytes
 }
-# The file of units for the case, or NULL with a visible pass where the
-# build or the tool lacks the format.
+# The file of units for the case, or NULL where the build or the tool
+# lacks the format.
 local_units_file <- function(case, bytes, env = parent.frame()) {
   if (is.na(file_formats()$decoder[file_formats()$format == case[[1]]])) return(NULL)
   units <- units_bytes(bytes, case[[1]], case[[2]])
   if (is.null(units)) return(NULL)
   local_file_of(units, env = env, fileext = ".bin")
 }
+# The files of units this build and its tools make, each with its format
+# and text, kept until the calling test ends; counted on one thread unless
+# the test sets more.
+local_units_files <- function(env = parent.frame()) {
+  old <- simd_set_threads(1)
+  withr::defer(simd_set_threads(old), envir = env)
+  files <- lapply(unit_formats, function(case) {
+    bytes <- units_text(case[[2]])
+    path <- local_units_file(case, bytes, env = env)
+    if (!is.null(path)) list(format = case[[1]], bytes = bytes, path = path)
+  })
+  Filter(Negate(is.null), files)
+}
 
 test_that("BGZF blocks, zstd frames and xz blocks are read on several threads as on one, and bgzip's files too", {
-  old <- simd_set_threads(1)
-  withr::defer(simd_set_threads(old))
-  here <- environment()
-  for (case in unit_formats) {
-    bytes <- units_text(case[[2]])
-    path <- local_units_file(case, bytes, env = here)
-    if (is.null(path)) {
-      expect_true(TRUE)
-      next
-    }
-    expect_gt(file.size(path), 2 * 2^20)
+  # BGZF is read by every build, so the table is never empty.
+  for (file in local_units_files()) {
+    expect_gt(file.size(file$path), 2 * 2^20)
     # xz's threads are liblzma's, from its release 5.4 on.
-    if (case[[1]] != "xz")
-      expect_identical(file_formats()$threads[file_formats()$format == case[[1]]], "several")
+    if (file$format != "xz")
+      expect_identical(file_formats()$threads[file_formats()$format == file$format], "several")
     for (threads in cases_to_run(c(1, 3, 8))) {
       simd_set_threads(threads)
-      label <- sprintf("%s, %d threads", case[[1]], threads)
-      expect_identical(count_lines_file(path), count_lines(bytes), label = label)
-      expect_identical(count_records_file(path), count_records(bytes), label = label)
-      expect_identical(count_byte_file(path, 0, decompress = TRUE), count_byte(bytes, 0), label = label)
+      label <- sprintf("%s, %d threads", file$format, threads)
+      expect_identical(count_lines_file(file$path), count_lines(file$bytes), label = label)
+      expect_identical(count_records_file(file$path), count_records(file$bytes), label = label)
+      expect_identical(count_byte_file(file$path, 0, decompress = TRUE), count_byte(file$bytes, 0), label = label)
     }
   }
   skip_if(Sys.which("bgzip") == "", "no bgzip")
@@ -110,14 +115,9 @@ test_that("BGZF blocks, zstd frames and xz blocks are read on several threads as
 })
 
 test_that("a truncated or corrupt file of units fails on several threads as on one, never with a short count", {
-  old <- simd_set_threads(1)
-  withr::defer(simd_set_threads(old))
   here <- environment()
-  for (case in unit_formats) {
-    bytes <- units_text(case[[2]])
-    path <- local_units_file(case, bytes, env = here)
-    if (is.null(path)) next
-    units <- read_bytes(path)
+  for (file in local_units_files()) {
+    units <- read_bytes(file$path)
     n <- length(units)
     # Cut inside a unit that a walk of three parts passes; bytes changed
     # inside the first part's units and inside the last's.
@@ -130,8 +130,8 @@ test_that("a truncated or corrupt file of units fails on several threads as on o
         simd_set_threads(threads)
         tryCatch(paste("counted", count_lines_file(broken_path)), error = conditionMessage)
       }, "")
-      label <- paste(case[[1]], what)
-      expect_match(messages[1], sprintf("cannot decompress '%s', a %s file: [A-Za-z]", broken_path, case[[1]]),
+      label <- paste(file$format, what)
+      expect_match(messages[1], sprintf("cannot decompress '%s', a %s file: [A-Za-z]", broken_path, file$format),
                    fixed = FALSE, label = label)
       expect_identical(messages[2], messages[1], label = label)
     }
