@@ -77,5 +77,7 @@ void raise_decoding_failure(const file_count *count, const decode_failure &failu
         std::snprintf(reason, sizeof reason, failure.reason, static_cast<double>(failure.offset));
     else
         std::snprintf(reason, sizeof reason, "%s", failure.reason);
-    fail_file("cannot decompress '%s', a %s file: %s", count->name->shown, count->format->name, reason);
+    // "an xz file": of the formats read, only xz's name begins with a vowel's sound.
+    const char *article = count->format->name[0] == 'x' ? "an" : "a";
+    fail_file("cannot decompress '%s', %s %s file: %s", count->name->shown, article, count->format->name, reason);
 }

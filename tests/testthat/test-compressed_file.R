@@ -4,6 +4,9 @@
 # formats the package does not read are refused, never counted as text.
 
 formats <- c("gzip", "BGZF", "zstd", "xz", "bzip2")
+# How a failure names a file of each.
+a_file_of <- list(gzip = "a gzip file", BGZF = "a BGZF file", zstd = "a zstd file", xz = "an xz file",
+                  bzip2 = "a bzip2 file")
 # Text cut in two pieces, each compressed on its own and the two joined
 # with an empty member, block or frame between them.
 texts <- list(
@@ -131,7 +134,7 @@ test_that("a truncated or corrupt file of units fails on several threads as on o
         tryCatch(paste("counted", count_lines_file(broken_path)), error = conditionMessage)
       }, "")
       label <- paste(file$format, what)
-      expect_match(messages[1], sprintf("cannot decompress '%s', a %s file: [A-Za-z]", broken_path, file$format),
+      expect_match(messages[1], sprintf("cannot decompress '%s', %s: [A-Za-z]", broken_path, a_file_of[[file$format]]),
                    fixed = FALSE, label = label)
       expect_identical(messages[2], messages[1], label = label)
     }
@@ -174,7 +177,7 @@ test_that("a truncated or corrupt stream of each format is an error naming the f
                    corrupt = replace(compressed, n %/% 2 + 0:3, as.raw(c(0xff, 0, 0x55, 0xaa))))
     for (what in names(broken)) {
       path <- local_file_of(broken[[what]], fileext = ".bin")
-      expect_error(count_lines_file(path), sprintf("cannot decompress '%s', a %s file: [A-Za-z]", path, format),
+      expect_error(count_lines_file(path), sprintf("cannot decompress '%s', %s: [A-Za-z]", path, a_file_of[[format]]),
                    label = paste(format, what))
     }
   }
