@@ -21,6 +21,25 @@ bool header_in_window(const cut_walk &cuts, uint64_t at)
     return at + FORMAT_HEAD_BYTES <= window_end || (cuts.window_ends_file && at <= window_end);
 }
 
+// A part ends at the unit start nearest its share's end, this one or the
+// one before: with units about a share long (the frames of a zstd file cut
+// in eight pieces), the first start past it would give one part two units
+// and another none. The file's end is no start, but the last unit's start
+// may be nearer the share's end than it.
+void cut_near_share(cut_walk *cuts, uint64_t at, bool file_end)
+{
+    const uint64_t end = cuts->share * cuts->found;
+    if (at >= end) {
+        const uint64_t before = cuts->last_start;
+        const bool before_nearer = before > cuts->edges[cuts->found - 1] && end - before < at - end;
+        if (before_nearer || !file_end)
+            cuts->edges[cuts->found++] = before_nearer ? before : at;
+        if (cuts->found == cuts->parts)
+            end_walk(cuts, cuts->found);
+    }
+    cuts->last_start = at;
+}
+
 } // namespace
 
 void start_cut_walk(cut_walk *cuts, uint64_t length, unsigned parts, uint64_t *edges)
@@ -58,12 +77,11 @@ bool walk_cuts(cut_walk *cuts, const byte_file &file, const file_format &format,
         const walk_step step = format.walk(&cuts->walk, cuts->window + into, n);
         if (step == walk_step::broken)
             end_walk(cuts, 1);
-        else if (step == walk_step::file_ended)
+        else if (step == walk_step::file_ended) {
+            cut_near_share(cuts, at, true);
             end_walk(cuts, cuts->found);
-        else if (unit_begins && at > 0 && at >= cuts->share * cuts->found) {
-            cuts->edges[cuts->found++] = at;
-            if (cuts->found == cuts->parts)
-                end_walk(cuts, cuts->found);
+        } else if (unit_begins && at > 0) {
+            cut_near_share(cuts, at, false);
         }
     }
     return !cuts->over;

@@ -23,6 +23,7 @@ struct cut_walk {
     unsigned found;  // edges[0 .. found) are set
     bool over;
     uint64_t *edges;
+    uint64_t last_start; // of the unit before the one walked
     uint64_t window_at;
     size_t window_bytes;
     bool window_ends_file; // it was read short
@@ -30,7 +31,8 @@ struct cut_walk {
 };
 
 // Starts a walk that cuts `length` bytes into up to `parts` parts, each
-// beginning at the first unit at or after its even share.
+// beginning at the unit start nearest the end of the part before's even
+// share.
 void start_cut_walk(cut_walk *cuts, uint64_t length, unsigned parts, uint64_t *edges);
 
 // Walks up to `headers` more headers; false once the walk is

@@ -251,6 +251,36 @@ TEST_F(decoded_file, zstd_frames_on_threads_decode_as_one_part)
     }
 }
 
+// Eight frames of one text, then a skippable frame: every share ends a
+// few bytes past a frame's start, and each frame must still begin a part
+// of its own, rather than go with the frame before it and leave the
+// skippable frame a part.
+TEST_F(decoded_file, frames_a_share_long_make_a_part_each)
+{
+    const std::vector<uint8_t> piece = text_of(300000, 300000, 9);
+    std::vector<uint8_t> text, bytes;
+    std::vector<uint64_t> starts;
+    for (int frame = 0; frame < 8; frame++) {
+        text.insert(text.end(), piece.begin(), piece.end());
+        starts.push_back(bytes.size());
+        append_frame(&bytes, piece.data(), piece.size());
+    }
+    const uint8_t skippable[] = {0x50, 0x2a, 0x4d, 0x18, 5, 0, 0, 0, 'a', 'b', 'c', 'd', '\n'};
+    bytes.insert(bytes.end(), skippable, skippable + sizeof skippable);
+    write(bytes);
+    const file_format *format = format_of(bytes.data(), bytes.size());
+    uint64_t edges[MAX_THREADS + 1];
+    cut_walk cuts;
+    start_cut_walk(&cuts, file.size, 8, edges);
+    while (walk_cuts(&cuts, file, *format, 3)) {
+    }
+    EXPECT_EQ(std::vector<uint64_t>(edges, edges + cuts.found), starts);
+    const uint64_t plain = count_lines_threaded(installed_kernels(), text.data(), text.size(), 1);
+    std::string reason;
+    unsigned parts = 0;
+    EXPECT_EQ(decoded_lines(file, *format, 8, &parts, &reason), plain) << reason;
+}
+
 // A walk that meets the end of the file or a header that is none of
 // zstd's inside a frame cuts nothing: the one part fails where the data
 // does. Bytes the walk passes over fail the part they are in.
