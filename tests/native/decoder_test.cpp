@@ -95,6 +95,18 @@ bool count_crew_part(void *context, unsigned worker, const std::atomic<bool> &st
     return count_part_to_end(&of->parts[worker], *of->file, *of->job, stop);
 }
 
+// Where up to `most` parts of the file begin, as the reader cuts it, and
+// last UINT64_MAX.
+std::vector<uint64_t> cuts_of(const byte_file &file, const file_format &format, unsigned most)
+{
+    uint64_t edges[MAX_THREADS + 1];
+    cut_walk cuts;
+    start_cut_walk(&cuts, file.size, format.walk != nullptr ? most : 1, edges);
+    while (walk_cuts(&cuts, file, format, 3)) {
+    }
+    return std::vector<uint64_t>(edges, edges + cuts.found + 1);
+}
+
 // Decodes the file in up to `most` parts cut at its units, a crew taking
 // all but the last, a threaded decoder of one part on `most` threads; the
 // lines, or UINT64_MAX with *reason on a failure.
@@ -102,12 +114,8 @@ uint64_t decoded_lines(const byte_file &file, const file_format &format, unsigne
                        std::string *reason)
 {
     const part_job job = {&line_measure, {&installed_kernels(), -1, 0}};
-    uint64_t edges[MAX_THREADS + 1];
-    cut_walk cuts;
-    start_cut_walk(&cuts, file.size, format.walk != nullptr ? most : 1, edges);
-    while (walk_cuts(&cuts, file, format, 3)) {
-    }
-    *parts = cuts.found;
+    const std::vector<uint64_t> edges = cuts_of(file, format, most);
+    *parts = static_cast<unsigned>(edges.size() - 1);
     std::vector<file_part> each(*parts);
     std::vector<std::vector<uint8_t>> buffers(2 * *parts, std::vector<uint8_t>(100000));
     for (unsigned i = 0; i < *parts; i++) {
@@ -269,12 +277,8 @@ TEST_F(decoded_file, frames_a_share_long_make_a_part_each)
     bytes.insert(bytes.end(), skippable, skippable + sizeof skippable);
     write(bytes);
     const file_format *format = format_of(bytes.data(), bytes.size());
-    uint64_t edges[MAX_THREADS + 1];
-    cut_walk cuts;
-    start_cut_walk(&cuts, file.size, 8, edges);
-    while (walk_cuts(&cuts, file, *format, 3)) {
-    }
-    EXPECT_EQ(std::vector<uint64_t>(edges, edges + cuts.found), starts);
+    starts.push_back(UINT64_MAX);
+    EXPECT_EQ(cuts_of(file, *format, 8), starts);
     const uint64_t plain = count_lines_threaded(installed_kernels(), text.data(), text.size(), 1);
     std::string reason;
     unsigned parts = 0;
